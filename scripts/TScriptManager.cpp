@@ -161,6 +161,15 @@ void TScriptManager::RunSource(const QString &source, const TGConfigurationConta
     } catch (const EAbort &) {
         rollBackScriptsTransaction();
         throw;
+    } catch (const EScriptRuntimeError &e) {
+        rollBackScriptsTransaction();
+        // The user's own Storno is no failure of the script: it is said so, and the run ends quietly.
+        if (m_engine.stopRequested() && e.exceptionClassName() == u"EScriptTerminated"
+            && e.message() == u"Script stopped") {
+            InfoMsg(scriptMessageText(e.message()) + u'.');
+            throw EAbort(QString());
+        }
+        throw TGException(gtr(kScriptRunError) + u'\r' + scriptMessageText(e.message()));
     } catch (const TGException &e) {
         rollBackScriptsTransaction();
         throw TGException(gtr(kScriptRunError) + u'\r' + scriptMessageText(e.message()));

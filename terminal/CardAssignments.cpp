@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-TDateTime storedDateTime(const QVariant &value)
+TDateTime storedMoment(const QVariant &value)
 {
     if (value.typeId() == QMetaType::QString)
         return qDateTimeToDateTime(TConnection::parseDateTimeText(value.toString()));
@@ -16,7 +16,7 @@ namespace {
 
 std::optional<TDateTime> moment(const QVariant &value)
 {
-    return value.isNull() ? std::nullopt : std::optional(storedDateTime(value));
+    return value.isNull() ? std::nullopt : std::optional(storedMoment(value));
 }
 
 } // namespace
@@ -68,7 +68,7 @@ std::vector<TCardAssignment> TCardAssignmentQuery::of(const QStringList &codes, 
             // nor one of another day than the assignment's the assignment's.
             if (!returned || (returnedAt && CutTime(*returnedAt) != CutTime(*returned)))
                 returnedAt.reset();
-            const TDateTime day = storedDateTime(row.at(3));
+            const TDateTime day = storedMoment(row.at(3));
             TDateTime assigned = day;
             const std::optional<TDateTime> assignedAt = moment(row.at(6));
             if (assignedAt && CutTime(*assignedAt) == CutTime(assigned))

@@ -13,7 +13,7 @@
 class TConnection;
 
 // A date and time as the database gives it back (a text on SQLite).
-TDateTime storedDateTime(const QVariant &value);
+TDateTime storedMoment(const QVariant &value);
 
 // Every code ever assigned (by its first or second code).
 TCardCodes storedCardCodes(TConnection &connection, bool secondCode);

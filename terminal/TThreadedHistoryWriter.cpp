@@ -439,7 +439,7 @@ std::optional<TDateTime> TThreadedHistoryWriter::lastReadOf(const QString &termi
         set(m_statements->lastRead, u"term"_s, terminal);
         const QVariantList row = m_statements->lastRead.executeRow();
         if (!row.isEmpty() && !row.at(0).isNull())
-            it->second = storedDateTime(row.at(0));
+            it->second = storedMoment(row.at(0));
     }
     return it->second;
 }

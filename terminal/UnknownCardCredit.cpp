@@ -78,7 +78,7 @@ int creditUnknownCardPassages(TConnection &connection, const QString &cardCode, 
     const auto holderIndex = [&](const QVariant &r, const QVariant &o, const QVariant &d) {
         for (size_t i = 0; i < holders.size(); ++i)
             if (textOf(holders[i].rc) == textOf(r) && textOf(holders[i].osobniCislo) == textOf(o)
-                && storedDateTime(holders[i].datumNastupu) == storedDateTime(d))
+                && storedMoment(holders[i].datumNastupu) == storedMoment(d))
                 return int(i);
         holders.push_back({r, o, d});
         return int(holders.size() - 1);
@@ -92,7 +92,7 @@ int creditUnknownCardPassages(TConnection &connection, const QString &cardCode, 
         auto [it, first] = byKey.try_emplace(key);
         if (first)
             it->second = assignmentsOf.of(codes.candidatesOf(key), holderIndex);
-        const TDateTime stamp = storedDateTime(passage.at(1));
+        const TDateTime stamp = storedMoment(passage.at(1));
         if (cardHolderAt(it->second, key, stamp) != 0)
             continue;
         const QVariantList where{passage.at(0), passage.at(1), passage.at(2)};

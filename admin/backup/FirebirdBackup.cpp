@@ -202,16 +202,19 @@ QString brokenState(const QString &safetyFile)
 // again; answers the failure ("" when it went). The server may still hold
 // the attachment of a gbak that was killed a moment ago: a put back that
 // meets it is tried again.
-QString putSafetyBackupBack(const TFirebirdRestoreJournal &journal)
+QString putSafetyBackupBack(const TFirebirdRestoreJournal &journal, const TGbakWatch &watch = {})
 {
     const TFirebirdDatabase database{journal.database, journal.user, journal.password};
     QString failure;
     for (int attempt = 0; attempt < 3; ++attempt) {
-        if (attempt > 0)
+        if (attempt > 0) {
+            if (watch.stopRequested && watch.stopRequested())
+                break;
             QThread::msleep(1000);
+        }
         try {
             const TProcessResult result =
-                runGbak({QStringLiteral("-rep"), journal.safetyFile, journal.database}, database, {});
+                runGbak({QStringLiteral("-rep"), journal.safetyFile, journal.database}, database, watch);
             failure = result.succeeded() ? QString() : gbakFailure(result);
         } catch (const TGException &e) {
             failure = e.message();
@@ -352,15 +355,26 @@ void firebirdRestoreReplacing(const QString &backupFile, const TFirebirdDatabase
     }
     // Missing, cut short, or restored by a gbak that then failed: the
     // database as it was goes back. That is a whole restore of it and takes
-    // as long; a program asked to end meanwhile ends only then.
+    // as long: a program asked to end (SIGTERM, whose sender waits only
+    // seconds) leaves it, journal and safety backup, to its next start.
+    const auto leaveToNextStart = [&] {
+        const QString left = QStringLiteral("Program byl požádán o ukončení: obnova databáze byla přerušena.\r"
+                                            "Původní databáze se vrátí z bezpečnostní zálohy při příštím spuštění "
+                                            "programu.");
+        if (watch.tell)
+            watch.tell(left);
+        return EFirebirdBackupError(cause + QLatin1Char('\r') + left);
+    };
+    if (terminationRequested())
+        throw leaveToNextStart();
     if (watch.tell)
-        watch.tell(terminationRequested()
-                       ? QStringLiteral("Program byl požádán o ukončení: vrací se původní databáze z bezpečnostní "
-                                        "zálohy.\rProgram se ukončí, až bude databáze vrácena (může to trvat i několik "
-                                        "minut).")
-                       : QStringLiteral("Obnova databáze nebyla dokončena: vrací se původní databáze z bezpečnostní "
-                                        "zálohy.\rVyčkejte prosím, může to trvat i několik minut."));
-    const QString putBackFailure = putSafetyBackupBack(journal);
+        watch.tell(QStringLiteral("Obnova databáze nebyla dokončena: vrací se původní databáze z bezpečnostní "
+                                  "zálohy.\rVyčkejte prosím, může to trvat i několik minut."));
+    TGbakWatch putBack;
+    putBack.stopRequested = [] { return terminationRequested(); };
+    const QString putBackFailure = putSafetyBackupBack(journal, putBack);
+    if (terminationRequested() && !putBackFailure.isEmpty())
+        throw leaveToNextStart();
     if (putBackFailure.isEmpty()) {
         journal.remove();
         throw EFirebirdBackupError(cause + QLatin1Char('\r') + kPutBack);

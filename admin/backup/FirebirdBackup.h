@@ -14,8 +14,9 @@
 // end) with its application tables readable. gbak's words decide nothing:
 // a database that is missing, cannot be attached, is still shut down or
 // cannot be read gets the safety backup back, at once or, when the program
-// itself was killed or the server is down, by
-// recoverInterruptedFirebirdRestores() at the next start. The moment the
+// itself was killed or asked to end (SIGTERM: a put back takes as long as a
+// restore) or the server is down, by recoverInterruptedFirebirdRestores() at
+// the next start. gbak dies with the program. The moment the
 // database was created tells the untouched database from a restored one.
 // Every failure says which state the database is in.
 
@@ -47,7 +48,8 @@ struct TGbakWatch {
     // Polled while gbak runs; true ends it (Storno).
     std::function<bool()> stopRequested;
     // What the work does now that the user must know, for the waiting window:
-    // a restore that puts the old database back (lines separated by CR).
+    // a restore that puts the old database back or leaves it to the next
+    // start (lines separated by CR); the work cannot be stopped then.
     std::function<void(const QString &)> tell;
     // gbak reports at least every 20000 rows; silent so long, it is ended.
     int silenceLimitMs = 10 * 60 * 1000;

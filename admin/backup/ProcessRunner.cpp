@@ -13,6 +13,8 @@
 
 #include <csignal>
 #include <cstring>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -135,7 +137,11 @@ QString TProcessResult::failureText(const QString &programName) const
     if (!started)
         return QStringLiteral("Program %1 nelze spustit.").arg(programName);
     switch (end) {
-    case TEnd::Stopped: return QStringLiteral("Program %1 byl ukončen na žádost uživatele.").arg(programName);
+    case TEnd::Stopped:
+        return terminationRequested()
+                   ? QStringLiteral("Program %1 byl ukončen, protože byl tento program požádán o ukončení.")
+                         .arg(programName)
+                   : QStringLiteral("Program %1 byl ukončen na žádost uživatele.").arg(programName);
     case TEnd::Silent:
         return QStringLiteral("Program %1 byl ukončen, protože dlouho nijak nepokračoval.").arg(programName);
     case TEnd::Question:
@@ -172,6 +178,14 @@ TProcessResult runProcess(const QString &program, const QStringList &arguments, 
         process.setStandardOutputFile(watch.outputFile, QIODevice::Truncate);
     process.setProgram(program);
     process.setArguments(arguments);
+    // The program dies with this one (with the thread that waits for it, which
+    // outlives it): killed, this program leaves no program of its own running.
+    const pid_t parent = ::getpid();
+    process.setChildProcessModifier([parent] {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent)
+            ::_exit(127);
+    });
     TProcessWatcher watcher(process, watch);
     TProcessResult result;
     // A program asked to end starts nothing the user could stop.

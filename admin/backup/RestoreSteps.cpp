@@ -6,6 +6,7 @@
 #include "SQLiteDatabaseFile.h"
 #include "SystemTableNames.h"
 #include "TConnection.h"
+#include "TUserSQLGuard.h"
 #include "TerminationSignal.h"
 #include "WaitCursor.h"
 
@@ -13,6 +14,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
+#include <QSqlError>
 #include <QSqlQuery>
 
 #include <algorithm>
@@ -189,12 +191,12 @@ void refuseArchiveOverDatabase(const QString &archive, const QString &database)
 
 namespace {
 
-// The key of an attendance row, the same text for the same row of two
-// databases of one platform.
-size_t attendanceKey(const QSqlQuery &q)
+// A row's key (the columns the statement reads), the same for the same row of
+// two databases of one platform.
+size_t rowKey(const QSqlQuery &q, int columns)
 {
     QString key;
-    for (int column = 0; column < 4; ++column) {
+    for (int column = 0; column < columns; ++column) {
         const QVariant v = q.value(column);
         key += v.metaType().id() == QMetaType::QDateTime ? v.toDateTime().toString(Qt::ISODateWithMs) : v.toString();
         key += QChar(0x1f);
@@ -207,54 +209,155 @@ QDateTime punchMoment(const QVariant &v)
     return v.metaType().id() == QMetaType::QDateTime ? v.toDateTime() : TConnection::parseDateTimeText(v.toString());
 }
 
-const QString kAttendanceKeys =
-    QStringLiteral("select RC, OsobniCislo, DatumNastupu, DatumCasOperace from PuvodniDochazka");
+// What the restore drops that terminals gave: punches, and passages of cards
+// the database knew no one by (a passage of a known card is a punch too). Each
+// is keyed by its first columns; the last one is the moment.
+struct TDroppedKind {
+    QString table;
+    QString keys;      // the columns that key a row, the moment last
+    int columns;
+    QString ownRows;   // which rows of the database count
+};
+const TDroppedKind kPunches{QStringLiteral("PuvodniDochazka"),
+                            QStringLiteral("RC, OsobniCislo, DatumNastupu, DatumCasOperace"), 4,
+                            QStringLiteral("VlozenoManualne = 0")};
+const TDroppedKind kUnknownPassages{QStringLiteral("HistoriePruchodu"),
+                                    QStringLiteral("Terminal, Karta, DatumCasPruchodu"), 3,
+                                    QStringLiteral("VlozenoManualne = 0 and RC is null")};
+
+// The most rows read of a table (8 bytes each kept): past it the loss is not known.
+constexpr qint64 kMostRows = 10'000'000;
+
+// A table of the name is there, and it is a plain table: a view, a virtual
+// table or a table computed from others in its place could make a read of it
+// endless. In a restored database (foreign) that refuses the restore, in the
+// database itself it leaves the loss unknown. False when there is none of the name.
+bool plainTableThere(TConnection &connection, const QString &table, bool foreign)
+{
+    QSqlQuery q(connection.database());
+    q.setForwardOnly(true);
+    bool plain = true;
+    if (connection.isFirebird()) {
+        q.prepare(QStringLiteral("select r.rdb$view_blr, r.rdb$relation_type, "
+                                 "(select count(*) from rdb$relation_fields f join rdb$fields d "
+                                 "on d.rdb$field_name = f.rdb$field_source "
+                                 "where f.rdb$relation_name = r.rdb$relation_name and d.rdb$computed_blr is not null) "
+                                 "from rdb$relations r where r.rdb$relation_name = ?"));
+        q.addBindValue(table.toUpper());
+        if (!q.exec() || !q.next())
+            return false;
+        plain = q.isNull(0) && q.value(1).toInt() == 0 && q.value(2).toInt() == 0;
+    } else {
+        q.prepare(QStringLiteral("select type, lower(coalesce(sql, '')) from sqlite_master "
+                                 "where type in ('table', 'view') and name = ? collate nocase"));
+        q.addBindValue(table);
+        if (!q.exec() || !q.next())
+            return false;
+        plain = q.value(0).toString() == QLatin1String("table") &&
+                !q.value(1).toString().simplified().startsWith(QLatin1String("create virtual"));
+    }
+    if (!plain && !foreign)
+        return false;
+    if (!plain)
+        throw ECompressionManagerError(
+            QStringLiteral("Databáze v archívu nemá tabulku %1: na jejím místě je pohled nebo jiný objekt, jehož "
+                           "čtení nemusí skončit. Taková databáze není databází programu.")
+                .arg(table) +
+            kCannotRestore);
+    return true;
+}
+
+// Reads the keys of a table's rows within the bound of foreign statements
+// (time, the Storno and SIGTERM through the thread's TStatementStop), each to
+// found; false when they could not all be read (the loss is then not known).
+// Raises EAbort when the reading was stopped.
+bool readKeys(TConnection &connection, const QString &statement, int columns,
+              const std::function<void(const QSqlQuery &, size_t key)> &found)
+{
+    QSqlQuery q(connection.database());
+    q.setForwardOnly(true);
+    TGuardedWorkTime time;
+    qint64 rows = 0;
+    bool whole = true;
+    {
+        TGuardedWork work(connection.database(), time);
+        if (q.exec(statement)) {
+            while (q.next()) {
+                if (++rows > kMostRows) {
+                    whole = false;
+                    break;
+                }
+                found(q, rowKey(q, columns));
+            }
+        }
+        whole = whole && !q.lastError().isValid();
+    }
+    if (TStatementStop::current()->stopped())
+        throw EAbort(QString());
+    return whole;
+}
 
 } // namespace
 
-std::optional<TAttendanceLoss> attendanceDroppedByRestore(const QString &database, const QString &restored)
+std::optional<TAttendanceLoss> attendanceDroppedByRestore(const QString &database, const QString &restored,
+                                                          const std::function<bool()> &stopRequested)
 {
     std::optional<TAttendanceLoss> loss;
     runBesideWindows([&] {
+        // Every statement on either database is bounded and ends at the
+        // Storno or when the program is asked to end.
+        const TStatementStop stop([&stopRequested] {
+            return terminationRequested() || (stopRequested && stopRequested());
+        });
         try {
-            // The rows of the restored database, by key: 8 bytes a row (two
-            // different rows that share a key's hash are one chance in 2^64).
-            std::vector<size_t> kept;
-            {
-                TConnection connection(restored);
-                connection.open();
-                {
-                    QSqlQuery q(connection.database());
-                    q.setForwardOnly(true);
-                    if (!q.exec(kAttendanceKeys))
-                        return;
-                    while (q.next())
-                        kept.push_back(attendanceKey(q));
-                }
-                connection.close();
-            }
-            std::sort(kept.begin(), kept.end());
             TAttendanceLoss found;
+            TConnection restoredConnection(restored);
+            restoredConnection.open();
             TConnection connection(database);
             connection.open();
-            {
-                QSqlQuery q(connection.database());
-                q.setForwardOnly(true);
-                if (!q.exec(kAttendanceKeys + QStringLiteral(" where VlozenoManualne = 0")))
-                    return;
-                while (q.next()) {
-                    if (std::binary_search(kept.begin(), kept.end(), attendanceKey(q)))
-                        continue;
-                    const QDateTime moment = punchMoment(q.value(3));
-                    ++found.count;
-                    if (!found.first.isValid() || moment < found.first)
-                        found.first = moment;
-                    if (!found.last.isValid() || moment > found.last)
-                        found.last = moment;
+            for (const TDroppedKind *kind : {&kPunches, &kUnknownPassages}) {
+                const int columns = kind->columns;
+                // Only plain tables are read. Without punches the loss is not
+                // known; passages only later versions keep.
+                if (!plainTableThere(restoredConnection, kind->table, true) ||
+                    !plainTableThere(connection, kind->table, false)) {
+                    if (kind == &kPunches)
+                        return;
+                    continue;
                 }
+                const QString select = QStringLiteral("select %1 from %2").arg(kind->keys, kind->table);
+                // The rows of the restored database, by key: 8 bytes a row
+                // (two different rows that share a key's hash are one chance
+                // in 2^64).
+                std::vector<size_t> kept;
+                if (!readKeys(restoredConnection, select, columns,
+                              [&kept](const QSqlQuery &, size_t key) { kept.push_back(key); }))
+                    return;
+                std::sort(kept.begin(), kept.end());
+                const bool whole = readKeys(
+                    connection, select + QStringLiteral(" where ") + kind->ownRows, columns,
+                    [&](const QSqlQuery &q, size_t key) {
+                        if (std::binary_search(kept.begin(), kept.end(), key))
+                            return;
+                        if (kind != &kPunches) {
+                            ++found.unknownPassages;
+                            return;
+                        }
+                        const QDateTime moment = punchMoment(q.value(columns - 1));
+                        ++found.count;
+                        if (!found.first.isValid() || moment < found.first)
+                            found.first = moment;
+                        if (!found.last.isValid() || moment > found.last)
+                            found.last = moment;
+                    });
+                if (!whole)
+                    return;
             }
-            connection.close();
             loss = found;
+        } catch (const ECompressionManagerError &) {
+            throw;
+        } catch (const EAbort &) {
+            throw;
         } catch (const TGException &) {
             // Not known: the question goes without the count.
         }
@@ -270,11 +373,22 @@ QString attendanceLostText(const std::optional<TAttendanceLoss> &loss, const QDa
     const QString made = backupMade.isValid()
                              ? QStringLiteral(" (%1)").arg(locale.toString(backupMade, QLocale::ShortFormat))
                              : QString();
+    const QString passages =
+        loss->unknownPassages == 0
+            ? QString()
+            : QStringLiteral(" Ztraceny budou také průchody neznámých karet načtené z terminálů: %1.")
+                  .arg(loss->unknownPassages);
     if (loss->count == 0)
-        return QStringLiteral("Od vytvoření zálohy%1 nebyly z terminálů načteny žádné záznamy docházky.").arg(made);
+        return (loss->unknownPassages == 0
+                    ? QStringLiteral("Od vytvoření zálohy%1 nebyly z terminálů načteny žádné záznamy docházky.")
+                          .arg(made)
+                    : QStringLiteral("Od vytvoření zálohy%1 nebyly z terminálů načteny žádné záznamy docházky.%2 "
+                                     "Terminály je znovu nevydají.")
+                          .arg(made, passages));
     return QStringLiteral("Ztraceny budou záznamy docházky načtené z terminálů od vytvoření zálohy%1: %2, "
-                          "z doby od %3 do %4. Terminály je znovu nevydají.")
+                          "z doby od %3 do %4.%5 Terminály je znovu nevydají.")
         .arg(made)
         .arg(loss->count)
-        .arg(locale.toString(loss->first, QLocale::ShortFormat), locale.toString(loss->last, QLocale::ShortFormat));
+        .arg(locale.toString(loss->first, QLocale::ShortFormat), locale.toString(loss->last, QLocale::ShortFormat),
+             passages);
 }

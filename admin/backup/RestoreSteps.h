@@ -93,10 +93,17 @@ void finishRestoredDatabase(TBackupHost &host, const QString &connectionString, 
 struct TAttendanceLoss {
     int count = 0;
     QDateTime first, last; // the punches' moments
+    // Passages of cards known to no one, read from terminals.
+    int unknownPassages = 0;
 };
 // Compares the two databases (connection strings) row by row, beside the
-// windows on connections of its own; none when either cannot be read.
-std::optional<TAttendanceLoss> attendanceDroppedByRestore(const QString &database, const QString &restored);
+// windows on connections of its own; none when either cannot be read whole
+// within the bound of foreign statements (time, rows). Only plain tables are
+// read: a view or another object in the place of one refuses the restore
+// (ECompressionManagerError). The Storno (stopRequested, asked from the
+// working thread) and SIGTERM end it with EAbort.
+std::optional<TAttendanceLoss> attendanceDroppedByRestore(const QString &database, const QString &restored,
+                                                          const std::function<bool()> &stopRequested = {});
 // The loss in a sentence for the restore's question, with the moment the
 // backup was made (left out when invalid); empty when the loss is not known.
 QString attendanceLostText(const std::optional<TAttendanceLoss> &loss, const QDateTime &backupMade);

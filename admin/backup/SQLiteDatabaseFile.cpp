@@ -63,10 +63,15 @@ void copySQLiteDatabase(const QString &source, const QString &target, int busyTi
 void checkSQLiteDatabase(const QString &file, const QStringList &requiredTables)
 {
     TSQLiteHandle db(file, TSQLiteHandle::TMode::ReadOnly);
+    // The check of a large file takes long: a program asked to end stops it.
+    sqlite3_progress_handler(
+        db.get(), 1000, [](void *) { return terminationRequested() ? 1 : 0; }, nullptr);
     QVariantList integrity;
     try {
         integrity = db.column(QStringLiteral("PRAGMA integrity_check"));
     } catch (const ESQLiteFileError &) {
+        if (terminationRequested())
+            throw EAbort(QString());
         // So damaged that the check itself cannot read it, or no database at all.
         const int rc = sqlite3_errcode(db.get()) & 0xff;
         if (rc != SQLITE_CORRUPT && rc != SQLITE_NOTADB)

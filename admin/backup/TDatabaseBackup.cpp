@@ -210,6 +210,8 @@ TGbakWatch TDatabaseBackup::gbakWatch(TAbstractProgress &progress, const QString
         return progress.SetOneBarPosition(0, 0) && QuestMsg(cancelQuestion, false);
     };
     watch.tell = [&progress](const QString &text) {
+        // What the work tells cannot be stopped (a database being put back).
+        progress.setCancelOffered(false);
         const QStringList lines = text.split(QLatin1Char('\r'));
         progress.SetOneDetailLabelCaption(0, lines.value(0));
         progress.SetOneDetailLabelCaption(1, lines.value(1));
@@ -336,7 +338,9 @@ bool TDatabaseBackup::restoreFileDatabaseFrom(const QString &database, const QSt
             return;
         progress->SetOneDetailLabelCaption(0, QStringLiteral("Probíhá porovnání záznamů docházky se zálohou..."));
         const QString lost = attendanceLostText(
-            attendanceDroppedByRestore(connection.connectionString(), restoredConnection), backupMade);
+            attendanceDroppedByRestore(connection.connectionString(), restoredConnection,
+                                       [&progress] { return progress->cancelPending(); }),
+            backupMade);
         if (!confirmReplacement(lost))
             throw EAbort(QString());
         progress->SetOneDetailLabelCaption(0, firebird ? gbakStep : QString());

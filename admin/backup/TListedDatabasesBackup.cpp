@@ -343,8 +343,15 @@ bool TListedDatabasesBackup::restoreFirm(const TListedDatabase &firmEntry, const
         file.setValue(QStringLiteral("Provider"), QStringLiteral("SQLite"));
         file.setValue(QStringLiteral("Data Source"), unpacked);
         progress.SetOneDetailLabelCaption(0, QStringLiteral("Probíhá porovnání záznamů docházky se zálohou..."));
-        QString lost = attendanceLostText(attendanceDroppedByRestore(connectionString, file.toString()),
-                                          QFileInfo(unpacked).lastModified());
+        std::optional<TAttendanceLoss> loss;
+        try {
+            loss = attendanceDroppedByRestore(connectionString, file.toString(),
+                                              [&progress] { return progress.cancelPending(); });
+        } catch (...) {
+            progress.Hide();
+            throw;
+        }
+        QString lost = attendanceLostText(loss, QFileInfo(unpacked).lastModified());
         progress.SetOneDetailLabelCaption(0, QString());
         if (!lost.isEmpty())
             lost = QLatin1Char('\r') + lost;

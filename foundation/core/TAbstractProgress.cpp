@@ -119,6 +119,14 @@ void TAbstractProgress::SetProgressFormCaption(const QString &ACaption)
     processMessages();
 }
 
+void TAbstractProgress::setCancelOffered(bool offered)
+{
+    ensureBuilt();
+    if (!offered)
+        m_cancel.store(false);
+    showCancelOffered(offered);
+}
+
 void TAbstractProgress::Show()
 {
     ensureBuilt();

@@ -55,6 +55,12 @@ public:
 
     // The "Storno" press; any thread may ask for the cancel.
     void requestCancel() { m_cancel.store(true); }
+    // Whether a cancel is pending, without clearing it: for work beside the
+    // windows, from any thread.
+    bool cancelPending() const { return m_cancel.load(); }
+    // Whether the Storno is offered (it is unless taken back): work that can
+    // no longer be stopped takes it back, and a pending cancel goes with it.
+    void setCancelOffered(bool offered);
 
     int barCount() const { return int(m_rows.size()); }
     const TProgressRow &row(int index) const;
@@ -67,6 +73,7 @@ protected:
     virtual void showCaption(const QString &text) {}
     virtual void showWindow() {}
     virtual void hideWindow() {}
+    virtual void showCancelOffered(bool) {}
     // Lets the application handle its pending events (input, repaints,
     // timers) while the work goes on in its thread.
     virtual void processMessages();

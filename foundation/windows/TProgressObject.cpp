@@ -178,6 +178,12 @@ QWidget *TProgressObject::window()
     return m_form.get();
 }
 
+void TProgressObject::showCancelOffered(bool offered)
+{
+    if (m_storno)
+        m_storno->setEnabled(offered);
+}
+
 QPushButton *TProgressObject::stornoButton()
 {
     ensureBuilt();

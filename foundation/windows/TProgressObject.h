@@ -50,6 +50,7 @@ protected:
     void showCaption(const QString &text) override;
     void showWindow() override;
     void hideWindow() override;
+    void showCancelOffered(bool offered) override;
     void ensureBuilt() override;
 
 private:

@@ -10,6 +10,7 @@
 #include "SQLiteFileState.h"
 #include "TDateTime.h"
 #include "TerminationSignal.h"
+#include "TUserSQLGuard.h"
 #include "UpdateConflicts.h"
 
 #include <QDateTime>
@@ -26,6 +27,28 @@
 #include <vector>
 
 namespace {
+
+// A statement run while the thread's statements are bounded (a script's
+// run, TStatementStop) works under the bound; one it interrupted says so.
+class BoundedWork {
+public:
+    explicit BoundedWork(const QSqlDatabase &database)
+    {
+        TStatementStop::refuseWhenStopped();
+        if (TStatementStop::current())
+            m_work.emplace(database, m_time);
+    }
+    [[noreturn]] void raise(const QSqlError &error, const QString &sql)
+    {
+        if (m_work && m_work->interrupted())
+            throw EDatabaseError(boundedStatementInterruptedMessage());
+        TConnection::raise(error, sql);
+    }
+
+private:
+    TGuardedWorkTime m_time;
+    std::optional<TGuardedWork> m_work;
+};
 
 // A number of the thread's own that no later thread gets again.
 quint64 currentThreadNumber()
@@ -663,8 +686,9 @@ int TConnection::execute(const QString &sql, const QVariantList &params)
             raise(q.lastError(), sql);
         for (int i = 0; i < params.size(); ++i)
             q.bindValue(i, toDbValue(params[i]));
+        BoundedWork work(database());
         if (!q.exec())
-            raise(q.lastError(), sql);
+            work.raise(q.lastError(), sql);
         return rowsTouched(sql, q);
     });
 }
@@ -679,6 +703,7 @@ int TConnection::executeText(const QString &sql)
 {
     // Run as a whole text, Qt does not look for placeholders in it.
     QSqlQuery q(database());
+    BoundedWork work(database());
     const bool ok = q.exec(sql);
     // A table made, changed, described or dropped may have another key (or
     // key column) now: what is known of the tables is read again.
@@ -689,7 +714,7 @@ int TConnection::executeText(const QString &sql)
         m_shared->tableInfo.clear();
     }
     if (!ok)
-        raise(q.lastError(), sql);
+        work.raise(q.lastError(), sql);
     return rowsTouched(sql, q);
 }
 

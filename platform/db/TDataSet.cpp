@@ -672,6 +672,16 @@ void TDataSet::raise(const QSqlError &error, const QString &text) const
     TConnection::raise(error, text);
 }
 
+bool TDataSet::bounded() const
+{
+    return m_guard || TStatementStop::current();
+}
+
+QString TDataSet::interruptedMessage() const
+{
+    return m_guard ? guardedStatementInterruptedMessage() : boundedStatementInterruptedMessage();
+}
+
 QString TDataSet::guardedFailureMessage(bool interrupted) const
 {
     if (interrupted)
@@ -702,11 +712,12 @@ void TDataSet::open()
         prepareQuery(*q, database, text);
         bindParameters(*q, names);
         std::optional<TGuardedWork> work;
-        if (m_guard)
+        TStatementStop::refuseWhenStopped();
+        if (bounded())
             work.emplace(database, *m_workTime);
         if (!q->exec()) {
             if (work && work->interrupted())
-                throw EDatabaseError(guardedStatementInterruptedMessage());
+                throw EDatabaseError(interruptedMessage());
             raise(q->lastError(), text);
         }
         if (!q->isSelect())
@@ -812,6 +823,7 @@ int TDataSet::fetchRows(int visible)
         throw EDatabaseError(m_fetchError);
     if (!m_cursor)
         return m_feed ? fetchFedRows(visible) : 0;
+    TStatementStop::refuseWhenStopped();
     m_fetching = true;
     const int nAll = fieldCount();
     TRowArena &arena = rowArenaOf(*this);
@@ -822,13 +834,13 @@ int TDataSet::fetchRows(int visible)
             notifyFetched();
     };
     // The guarded statement works on only while its time lasts, whoever reads it.
-    const bool timeSpent = m_guard && m_workTime->spent();
+    const bool timeSpent = bounded() && m_workTime->spent();
     std::optional<TGuardedWork> work;
-    if (m_guard && !timeSpent)
+    if (bounded() && !timeSpent)
         work.emplace(cursorDb(), *m_workTime);
     try {
         if (timeSpent)
-            throw EDatabaseError(guardedStatementInterruptedMessage());
+            throw EDatabaseError(interruptedMessage());
         while (added < visible) {
             TSQLiteRows *direct = m_sqliteRows.get();
             if (direct ? !direct->next() : !m_cursor->next()) {
@@ -886,12 +898,14 @@ int TDataSet::fetchRows(int visible)
         const bool guarded = databaseFailure && m_guard;
         if (guarded)
             message = guardedFailureMessage(timeSpent || (work && work->interrupted()));
+        else if (databaseFailure && work && work->interrupted())
+            message = interruptedMessage();
         if (m_cursor) {
             m_fetchFailed = true;
             m_fetchError = message;
         }
         done();
-        if (guarded)
+        if (guarded || (databaseFailure && work && work->interrupted()))
             throw EDatabaseError(message);
         throw;
     }
@@ -1087,8 +1101,16 @@ int TDataSet::execSQL()
     if (!q.prepare(text))
         TConnection::raise(q.lastError(), text);
     bindParameters(q, names);
-    if (!q.exec())
+    TGuardedWorkTime time;
+    std::optional<TGuardedWork> work;
+    TStatementStop::refuseWhenStopped();
+    if (bounded())
+        work.emplace(db(), time);
+    if (!q.exec()) {
+        if (work && work->interrupted())
+            throw EDatabaseError(interruptedMessage());
         TConnection::raise(q.lastError(), text);
+    }
     return q.numRowsAffected();
 }
 

@@ -382,6 +382,10 @@ private:
     // What a failure of the guarded statement says: that it was interrupted,
     // that the connection is gone, or the guard's text.
     QString guardedFailureMessage(bool interrupted) const;
+    // Whether its statements work under a bound: a guard's, or the thread's
+    // (TStatementStop); what an interrupted one says.
+    bool bounded() const;
+    QString interruptedMessage() const;
     void bindParameters(QSqlQuery &q, const QStringList &names) const;
     void doInsertAppend(bool append);
     void settleAfterRemoval();

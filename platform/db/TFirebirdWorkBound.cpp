@@ -40,17 +40,26 @@ TFirebirdWorkBound::TFirebirdWorkBound(const QSqlDatabase &database, std::chrono
     m_state = std::make_unique<State>();
     m_state->handle = handle;
     State *state = m_state.get();
-    state->timer = std::thread([state, deadline] {
+    // A stop of the thread's scope is looked at every few tens of milliseconds.
+    const TStatementStop *stop = TStatementStop::current();
+    state->timer = std::thread([state, deadline, stop] {
         std::unique_lock lock(state->lock);
         while (!state->done) {
-            if (std::chrono::steady_clock::now() >= deadline) {
+            if (std::chrono::steady_clock::now() >= deadline || (stop && stop->stopped())) {
                 state->interrupted = true;
                 ISC_STATUS_ARRAY status;
                 isc_db_handle handle = state->handle;
                 fbclient::fb_cancel_operation(status, &handle, fb_cancel_raise);
-                return;
+                // A cancel that came before the server began the work is
+                // lost: it is sent again until the work has ended.
+                state->finished.wait_for(lock, std::chrono::milliseconds(100));
+                continue;
             }
-            state->finished.wait_until(lock, deadline);
+            if (stop)
+                state->finished.wait_until(lock, std::min(deadline, std::chrono::steady_clock::now()
+                                                                        + std::chrono::milliseconds(30)));
+            else
+                state->finished.wait_until(lock, deadline);
         }
     });
 }

@@ -1,5 +1,6 @@
 #include "TUserSQLGuard.h"
 
+#include "TDbTypes.h"
 #include "TSQLiteStatement.h"
 
 #include <QSqlDriver>
@@ -82,10 +83,12 @@ TSQLiteWorkBound::TSQLiteWorkBound(const QSqlDatabase &database, std::chrono::st
         return;
     m_valueLimit = sqlite3_limit(m_db, SQLITE_LIMIT_LENGTH, -1);
     sqlite3_limit(m_db, SQLITE_LIMIT_LENGTH, std::min(m_valueLimit, kGuardedValueLimit));
-    if (t_indicator)
+    m_stop = TStatementStop::current();
+    if (t_indicator && !m_stop)
         m_indicator = t_indicator();
-    // Asked every thousand steps of the statement's program.
-    sqlite3_progress_handler(m_db, 1000, &TSQLiteWorkBound::progress, this);
+    // Asked every hundred steps of the statement's program: a step may take
+    // long (a function making a long text), and a stop is to be seen at once.
+    sqlite3_progress_handler(m_db, 100, &TSQLiteWorkBound::progress, this);
 }
 
 TSQLiteWorkBound::~TSQLiteWorkBound()
@@ -100,7 +103,7 @@ int TSQLiteWorkBound::progress(void *self)
 {
     auto *bound = static_cast<TSQLiteWorkBound *>(self);
     const bool cancel = std::chrono::steady_clock::now() >= bound->m_deadline
-        || (bound->m_indicator && bound->m_indicator->pulse());
+        || (bound->m_indicator && bound->m_indicator->pulse()) || (bound->m_stop && bound->m_stop->asked());
     if (cancel)
         bound->m_interrupted = true;
     return cancel ? 1 : 0;
@@ -130,6 +133,49 @@ TGuardedWork::TGuardedWork(const QSqlDatabase &database, TGuardedWorkTime &time)
 TGuardedWork::~TGuardedWork()
 {
     m_time.m_left -= std::chrono::steady_clock::now() - m_start;
+}
+
+namespace {
+thread_local const TStatementStop *t_statementStop = nullptr;
+}
+
+TStatementStop::TStatementStop(std::function<bool()> stop, std::function<void()> pulse)
+    : m_stop(std::move(stop)), m_pulse(std::move(pulse)), m_saved(t_statementStop)
+{
+    t_statementStop = this;
+}
+
+TStatementStop::~TStatementStop()
+{
+    t_statementStop = m_saved;
+}
+
+const TStatementStop *TStatementStop::current()
+{
+    return t_statementStop;
+}
+
+bool TStatementStop::asked() const
+{
+    // Asked from the database's own code, which no exception may cross.
+    try {
+        if (m_pulse)
+            m_pulse();
+        return m_stop();
+    } catch (...) {
+        return true;
+    }
+}
+
+void TStatementStop::refuseWhenStopped()
+{
+    if (t_statementStop && t_statementStop->stopped())
+        throw EDatabaseError(boundedStatementInterruptedMessage());
+}
+
+QString boundedStatementInterruptedMessage()
+{
+    return QStringLiteral("Příkaz SQL byl přerušen: trval příliš dlouho, nebo jste ho zastavili.");
 }
 
 QString guardedStatementInterruptedMessage()

@@ -21,6 +21,7 @@
 #include <memory>
 
 struct sqlite3;
+class TStatementStop;
 
 struct TUserSQLGuard {
     QString failureMessage;
@@ -86,6 +87,7 @@ public:
 private:
     static int progress(void *self);
     sqlite3 *m_db = nullptr;
+    const TStatementStop *m_stop = nullptr;
     int m_valueLimit = 0;
     bool m_interrupted = false;
     std::chrono::steady_clock::time_point m_deadline;
@@ -142,8 +144,41 @@ private:
     TFirebirdWorkBound m_firebird;
 };
 
+// For as long as it lives, in the calling thread (a script's run, the
+// restore's reading of a foreign database): every statement the thread's data
+// sets and connections run, and every read of their rows, works under the
+// guarded statements' bound (TGuardedWork: the time limit, on SQLite the
+// longest value) and ends once stop answers true. On SQLite the working
+// thread asks stop and calls pulse (which may pump the windows) while the
+// statement works; on Firebird a timer thread asks stop, which must therefore
+// be safe to call from any thread. The scopes nest: the innermost holds.
+class TStatementStop {
+public:
+    TStatementStop(std::function<bool()> stop, std::function<void()> pulse = {});
+    ~TStatementStop();
+    TStatementStop(const TStatementStop &) = delete;
+    TStatementStop &operator=(const TStatementStop &) = delete;
+    // The scope of the calling thread; none: nullptr.
+    static const TStatementStop *current();
+    // From any thread: whether the stop was asked for.
+    bool stopped() const { return m_stop(); }
+    // In the working thread: the pulse, then whether the stop was asked for.
+    bool asked() const;
+    // Before a statement of the calling thread starts: once its scope's stop
+    // was asked for, none does (EDatabaseError, the interrupted text).
+    static void refuseWhenStopped();
+
+private:
+    std::function<bool()> m_stop;
+    std::function<void()> m_pulse;
+    const TStatementStop *m_saved;
+};
+
 // What a guarded statement that its bound or the user interrupted says.
 QString guardedStatementInterruptedMessage();
+// What another bounded statement (TStatementStop) that its bound or the user
+// interrupted says.
+QString boundedStatementInterruptedMessage();
 
 // Whether the connection of a guarded statement that failed is gone (on
 // Firebird: the server no longer answers it, or shut it down), asked of the

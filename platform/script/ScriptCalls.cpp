@@ -202,6 +202,21 @@ struct HostArgs {
     }
 };
 
+// A host routine's work: a failure that came of a stop (a statement the stop
+// interrupted) ends the run as stopped.
+template <class F>
+auto stoppedOrFailed(Ctx &c, F &&work)
+{
+    try {
+        return work();
+    } catch (const ScriptTerminated &) {
+        throw;
+    } catch (...) {
+        c.stopIfAsked();
+        throw;
+    }
+}
+
 void storeResult(Ctx &c, const ScriptType *type, const TScriptValue &result, TScriptValue &out)
 {
     if (type->kind == TypeKind::Void)
@@ -220,7 +235,7 @@ struct HostCall final : Expr {
         HostArgs a(args.size());
         a.fill(c, args);
         TScriptCall call(c.engine, name, a.values, int(args.size()));
-        const TScriptValue result = fn->handler(call);
+        const TScriptValue result = stoppedOrFailed(c, [&] { return fn->handler(call); });
         c.madeByHost(result);
         a.writeBack(c, args);
         storeResult(c, type, result, out);
@@ -246,7 +261,7 @@ struct MethodCall final : Expr {
         HostArgs a(args.size());
         a.fill(c, args);
         TScriptCall call(c.engine, name, a.values, int(args.size()));
-        const TScriptValue result = member->method(instance, call);
+        const TScriptValue result = stoppedOrFailed(c, [&] { return member->method(instance, call); });
         c.madeByHost(result);
         a.writeBack(c, args);
         storeResult(c, type, result, out);
@@ -264,7 +279,7 @@ struct ConstructorCall final : Expr {
         HostArgs a(args.size());
         a.fill(c, args);
         TScriptCall call(c.engine, name, a.values, int(args.size()));
-        void *instance = member->constructor(call);
+        void *instance = stoppedOrFailed(c, [&] { return member->constructor(call); });
         a.writeBack(c, args);
         TScriptObject *o = TScriptObject::create(instance, cls, true);
         VA::setObject(out, o);
@@ -286,7 +301,7 @@ struct PropertyGet final : Expr {
         HostArgs a(indexes.size());
         a.fill(c, indexes);
         TScriptCall call(c.engine, member->name, a.values, int(indexes.size()));
-        const TScriptValue value = member->getter(instance, call);
+        const TScriptValue value = stoppedOrFailed(c, [&] { return member->getter(instance, call); });
         c.madeByHost(value);
         storeResult(c, type, value, out);
     }

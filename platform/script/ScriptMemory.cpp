@@ -85,13 +85,19 @@ void measureHeap(qint64 coming = 0)
         raiseOutOfMemory();
 }
 
-void noteMade(qint64 bytes)
+// Bytes made (taken: already in the heap) or about to be made (not taken).
+void noteMade(qint64 bytes, bool taken)
 {
     if (bytes > t_run.limit)
         raiseOutOfMemory();
+    // What is about to be made is weighed before it is taken: the run passes
+    // its limit by no more than what is made between two measurements, an
+    // eighth of the limit.
+    if (t_run.madeSinceMeasure + bytes >= t_run.limit / 8) {
+        measureHeap(taken ? 0 : bytes);
+        return;
+    }
     t_run.madeSinceMeasure += bytes;
-    if (t_run.madeSinceMeasure >= t_run.limit / 4)
-        measureHeap();
 }
 
 } // namespace
@@ -100,28 +106,26 @@ void noteScriptText(qint64 characters)
 {
     if (t_run.limit == std::numeric_limits<qint64>::max())
         return;
-    noteMade(characters * 2);
+    noteMade(characters * 2, true);
 }
 
 void reserveScriptText(qint64 characters)
 {
+    reserveScriptBytes(characters * 2);
+}
+
+void reserveScriptBytes(qint64 bytes)
+{
     if (t_run.limit == std::numeric_limits<qint64>::max())
         return;
-    const qint64 bytes = characters * 2;
-    // A large text is weighed with all the run holds before it is made: a
-    // text doubled again and again stops before the copy that would pass.
-    if (bytes >= t_run.limit / 8) {
-        measureHeap(bytes);
-        return;
-    }
-    noteMade(bytes);
+    noteMade(bytes, false);
 }
 
 void noteScriptObject(qint64 bytes)
 {
     if (t_run.limit == std::numeric_limits<qint64>::max())
         return;
-    noteMade(bytes);
+    noteMade(bytes, true);
 }
 
 void measureScriptHeapWhenDue(qint64 nowNs)

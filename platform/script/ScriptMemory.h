@@ -25,6 +25,15 @@ void noteScriptText(qint64 characters);
 // A text of that many characters is about to be made: a large one is refused
 // (EOutOfMemory) when it would take the run past its limit with what it holds.
 void reserveScriptText(qint64 characters);
+// The same for bytes a host routine is about to take (the lines of a list it
+// splits a text into, a file it reads).
+void reserveScriptBytes(qint64 bytes);
+// A piece of a host routine's long work (a comparison of a sort, a line of a
+// text it splits or joins): now and then looks at the stop request, the pulse
+// and the heap of the run going on in this thread, as the run's own
+// checkpoints do; a stop raises EScriptTerminated in the middle of the
+// routine. Outside a run nothing.
+void scriptWorkStep();
 // An object of about that many bytes was made: measures the heap now and then.
 void noteScriptObject(qint64 bytes);
 // Measures the heap when the last measurement is a while ago (the run's

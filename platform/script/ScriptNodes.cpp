@@ -44,6 +44,66 @@ void *requireInstance(const TScriptObject *object, const TScriptClass *cls)
     return p;
 }
 
+void Ctx::raiseStop()
+{
+    // The finally parts the stop unwinds through, however deeply nested, may
+    // together call so many host routines and work so long; a stop raised
+    // again on the way out gives them nothing more.
+    constexpr int kFinishingCalls = 32;
+    constexpr qint64 kFinishingNs = 200'000'000;
+    if (!stopRaised) {
+        stopRaised = true;
+        finishingCalls = kFinishingCalls;
+        finishingUntilNs = coarseNowNs() + kFinishingNs;
+    }
+    throw ScriptTerminated{QStringLiteral("Script stopped")};
+}
+
+bool Ctx::pulseWhenDue(qint64 nowNs)
+{
+    if (!pulse || nowNs < nextPulseNs)
+        return false;
+    (*pulse)();
+    nextPulseNs =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count()
+        + pulseIntervalNs;
+    return true;
+}
+
+void Ctx::stopIfAsked()
+{
+    if (stop && stop->load(std::memory_order_relaxed))
+        raiseStop();
+}
+
+namespace {
+// The run going on in this thread, for the host routines' work steps.
+thread_local Ctx *t_running = nullptr;
+thread_local int t_stepsToLook = 0;
+} // namespace
+
+RunningCtx::RunningCtx(Ctx *c) : m_saved(t_running)
+{
+    t_running = c;
+}
+
+RunningCtx::~RunningCtx()
+{
+    t_running = m_saved;
+}
+
+void scriptWorkStep()
+{
+    // The stop request is an atomic read, the clock a few nanoseconds more:
+    // looked at every few dozen pieces of work.
+    if (--t_stepsToLook > 0)
+        return;
+    t_stepsToLook = 32;
+    if (t_running)
+        t_running->hostWork();
+}
+
 void Ctx::checkpoint(bool step)
 {
     // Rounds of steps between checkpoints: a loop turn pays one decrement.
@@ -51,31 +111,16 @@ void Ctx::checkpoint(bool step)
     // How often host calls look again: often enough for a Storno to be seen
     // at once, seldom enough for the look to cost nothing.
     constexpr qint64 kLookNs = 5'000'000;
-    // The finally parts the stop unwinds through may call so many routines.
-    constexpr int kFinishingCalls = 32;
-    if (stop && stop->load(std::memory_order_relaxed)) {
-        finishingCalls = kFinishingCalls;
-        throw ScriptTerminated{QStringLiteral("Script stopped")};
-    }
+    if (stop && stop->load(std::memory_order_relaxed))
+        raiseStop();
     nextLookNs = coarseNowNs() + std::min(kLookNs, std::max<qint64>(pulseIntervalNs, 1'000'000));
     const qint64 now =
         std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
             .count();
     // What host routines add to the objects the script holds is seen only in the heap.
     measureScriptHeapWhenDue(now);
-    if (pulse) {
-        if (now >= nextPulseNs) {
-            (*pulse)();
-            nextPulseNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                              std::chrono::steady_clock::now().time_since_epoch())
-                              .count()
-                + pulseIntervalNs;
-            if (stop && stop->load(std::memory_order_relaxed)) {
-                finishingCalls = kFinishingCalls;
-                throw ScriptTerminated{QStringLiteral("Script stopped")};
-            }
-        }
-    }
+    if (pulseWhenDue(now) && stop && stop->load(std::memory_order_relaxed))
+        raiseStop();
     if (!step)
         return;
     // The turns of the round that text work cut short are the limit's again.

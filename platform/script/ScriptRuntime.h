@@ -207,9 +207,12 @@ struct Ctx {
     // When a host call next looks at the stop request and the pulse (the
     // coarse clock's nanoseconds).
     qint64 nextLookNs = 0;
-    // Host calls the finally parts of a stopped run make before the stop is
-    // raised again (they run, as the stop leaves them to).
+    // What the finally parts of a stopped run may still do, given once when
+    // the stop is first raised and never again: so many host calls, and host
+    // work until the coarse clock passes finishingUntilNs.
     int finishingCalls = 0;
+    qint64 finishingUntilNs = 0;
+    bool stopRaised = false;
     int maxStringLength = 0;
     // A script call whose frame would lie below this address overflows the stack.
     const char *stackLimit = nullptr;
@@ -233,11 +236,32 @@ struct Ctx {
     {
         if (finishingCalls > 0) [[unlikely]] {
             --finishingCalls;
-            return;
+            if (coarseNowNs() < finishingUntilNs)
+                return;
+            finishingCalls = 0;
         }
         if ((stop && stop->load(std::memory_order_relaxed)) || coarseNowNs() >= nextLookNs) [[unlikely]]
             checkpoint(false);
     }
+    // A piece of a host routine's work (scriptWorkStep): a stop ends the
+    // routine, unless it is one of the finally parts' calls and their time
+    // is not over.
+    void hostWork()
+    {
+        if (stop && stop->load(std::memory_order_relaxed)) [[unlikely]] {
+            if (stopRaised && coarseNowNs() < finishingUntilNs)
+                return;
+            raiseStop();
+        }
+        if (coarseNowNs() >= nextLookNs) [[unlikely]]
+            checkpoint(false);
+    }
+    [[noreturn]] void raiseStop();
+    // A host routine failed: when a stop was asked for meanwhile (a statement
+    // the stop interrupted), the run ends as stopped, not with the failure.
+    void stopIfAsked();
+    // Calls the pulse when it is due (nowNs: the steady clock); true when it did.
+    bool pulseWhenDue(qint64 nowNs);
     static qint64 coarseNowNs()
     {
         timespec now;
@@ -279,6 +303,19 @@ struct Ctx {
     // Ends the run when a stop was requested or the steps ran out; calls the
     // pulse when it is due; hands out the next round of steps.
     void checkpoint(bool step);
+};
+
+// Makes a run the one going on in the calling thread for as long as it lives
+// (host routines' work steps look at it); the one before comes back after.
+class RunningCtx {
+public:
+    explicit RunningCtx(Ctx *c);
+    ~RunningCtx();
+    RunningCtx(const RunningCtx &) = delete;
+    RunningCtx &operator=(const RunningCtx &) = delete;
+
+private:
+    Ctx *m_saved;
 };
 
 // A compiled expression. Each node implements the evaluation of its static

@@ -278,6 +278,8 @@ struct PropertySet final : Stmt {
     Flow exec(Ctx &c) override
     {
         c.pos = pos;
+        // Setting a property may be long work (the text of a list).
+        c.hostTick();
         TScriptValue holder;
         self->eval(c, holder);
         void *instance = requireInstance(holder.toObject(), member->owner);
@@ -289,7 +291,15 @@ struct PropertySet final : Stmt {
         TScriptValue v;
         value->eval(c, v);
         TScriptCall call(c.engine, member->name, args.data(), int(args.size()));
-        member->setter(instance, call, publicValue(v, member->type));
+        try {
+            member->setter(instance, call, publicValue(v, member->type));
+        } catch (const ScriptTerminated &) {
+            throw;
+        } catch (...) {
+            // A failure that came of a stop (a statement it interrupted) ends the run as stopped.
+            c.stopIfAsked();
+            throw;
+        }
         return Flow::Normal;
     }
 };

@@ -56,6 +56,7 @@ QString replaceText(TScriptCall &c, const QString &s, const QString &from, const
     // any of it is made.
     qint64 matches = 0;
     for (qsizetype at = s.indexOf(from, 0, cs); at >= 0; at = s.indexOf(from, at + from.size(), cs)) {
+        scriptWorkStep();
         ++matches;
         if (!all)
             break;
@@ -68,6 +69,7 @@ QString replaceText(TScriptCall &c, const QString &s, const QString &from, const
     out.reserve(qsizetype(length));
     qsizetype start = 0;
     for (;;) {
+        scriptWorkStep();
         const qsizetype at = s.indexOf(from, start, cs);
         if (at < 0)
             break;

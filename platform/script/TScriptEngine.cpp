@@ -8,6 +8,7 @@
 #include "TScriptClass.h"
 #include "TScriptObject.h"
 #include "TDbTypes.h"
+#include "TUserSQLGuard.h"
 
 #include <QDebug>
 #include <chrono>
@@ -258,6 +259,14 @@ void TScriptEngine::run(const std::function<void(Ctx &)> &body)
     c.pos = Pos{1, 1};
     m_running = true;
     m_ctx = &c;
+    const RunningCtx running(&c);
+    // The script's statements work under the bound of guarded statements and
+    // end at its stop; the windows are pumped meanwhile.
+    const TStatementStop statements([this] { return stopRequested(); }, [&c] {
+        c.pulseWhenDue(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                           std::chrono::steady_clock::now().time_since_epoch())
+                           .count());
+    });
     m_errorMessage.clear();
     m_errorLine = m_errorColumn = 0;
     struct Done {

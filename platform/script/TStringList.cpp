@@ -2,14 +2,25 @@
 #include "OpenDatabaseFiles.h"
 
 #include "AnsiCodePage.h"
+#include "ScriptMemory.h"
 #include "ScriptTextOrder.h"
 #include "TGException.h"
 #include "UserFileReading.h"
 #include "WholeSaveFile.h"
 
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <algorithm>
+
+using kvorix::script::reserveScriptBytes;
+using kvorix::script::scriptWorkStep;
+
+namespace {
+// What a line of a list takes beside its characters: its place in the list,
+// the text's header and the allocator's share.
+constexpr qint64 kLineBytes = qint64(sizeof(QString)) + 32;
+} // namespace
 
 int TStringList::compare(const QString &a, const QString &b) const
 {
@@ -99,9 +110,11 @@ int TStringList::indexOf(const QString &s) const
         int at = 0;
         return find(s, at) ? at : -1;
     }
-    for (int i = 0; i < count(); ++i)
+    for (int i = 0; i < count(); ++i) {
+        scriptWorkStep();
         if (compare(m_items.at(i), s) == 0)
             return i;
+    }
     return -1;
 }
 
@@ -127,9 +140,22 @@ bool TStringList::find(const QString &s, int &index) const
     return found;
 }
 
+void TStringList::sortItems()
+{
+    // A copy is sorted (its lines shared with the list's): a sort a stop
+    // ends leaves the list as it was.
+    reserveScriptBytes(qint64(m_items.size()) * qint64(sizeof(QString)) * 2);
+    QStringList sorted = m_items;
+    std::stable_sort(sorted.begin(), sorted.end(), [this](const QString &a, const QString &b) {
+        scriptWorkStep();
+        return compare(a, b) < 0;
+    });
+    m_items.swap(sorted);
+}
+
 void TStringList::sort()
 {
-    std::stable_sort(m_items.begin(), m_items.end(), [this](const QString &a, const QString &b) { return compare(a, b) < 0; });
+    sortItems();
     changed();
 }
 
@@ -152,8 +178,11 @@ void TStringList::setCaseSensitive(bool on)
 void TStringList::addStrings(const TStringList &other)
 {
     const QStringList copy = other.m_items;
-    for (const QString &s : copy)
+    reserveScriptBytes(qint64(copy.size()) * kLineBytes);
+    for (const QString &s : copy) {
+        scriptWorkStep();
         add(s);
+    }
 }
 
 void TStringList::assign(const TStringList &other)
@@ -168,47 +197,100 @@ void TStringList::assign(const TStringList &other)
 
 QString TStringList::text() const
 {
-    QString out;
+    // The whole text's length first: one past the limit is refused before
+    // any of it is made.
+    qint64 length = 0;
     for (const QString &s : m_items) {
+        scriptWorkStep();
+        length += s.size() + 1;
+    }
+    reserveScriptBytes(length * 2);
+    QString out;
+    out.reserve(qsizetype(length));
+    for (const QString &s : m_items) {
+        scriptWorkStep();
         out += s;
         out += u'\n';
     }
     return out;
 }
 
-void TStringList::setText(const QString &text)
+namespace {
+
+// The lines of a text: where each begins and how long it is. Nothing else.
+template <class F>
+void forEachLine(const QString &text, F &&line)
 {
-    m_items.clear();
     qsizetype start = 0;
     const qsizetype n = text.size();
+    const QChar *p = text.constData();
     for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text.at(i);
+        if ((i & 1023) == 0)
+            scriptWorkStep();
+        const QChar c = p[i];
         if (c == u'\r' || c == u'\n') {
-            m_items << text.mid(start, i - start);
-            if (c == u'\r' && i + 1 < n && text.at(i + 1) == u'\n')
+            line(start, i - start);
+            if (c == u'\r' && i + 1 < n && p[i + 1] == u'\n')
                 ++i;
             start = i + 1;
         }
     }
     if (start < n)
-        m_items << text.mid(start);
+        line(start, n - start);
+}
+
+} // namespace
+
+void TStringList::setText(const QString &text)
+{
+    // The lines are counted first and their memory weighed before any is made.
+    qint64 lines = 0;
+    forEachLine(text, [&lines](qsizetype, qsizetype) { ++lines; });
+    reserveScriptBytes(lines * kLineBytes + qint64(text.size()) * 2);
+    QStringList items;
+    items.reserve(qsizetype(lines));
+    forEachLine(text, [&](qsizetype start, qsizetype length) {
+        scriptWorkStep();
+        items << text.mid(start, length);
+    });
+    m_items.swap(items);
     if (m_sorted)
-        std::stable_sort(m_items.begin(), m_items.end(), [this](const QString &a, const QString &b) { return compare(a, b) < 0; });
+        sortItems();
     changed();
 }
+
+namespace {
+
+// Whether a line goes out in quotes in a delimited text.
+bool needsQuotes(const QString &s, QChar delimiter, QChar quote, bool strict)
+{
+    if (s.contains(quote) || s.contains(delimiter))
+        return true;
+    if (!strict)
+        for (const QChar c : s)
+            if (c.unicode() <= 32)
+                return true;
+    return false;
+}
+
+} // namespace
 
 QString TStringList::delimited(QChar delimiter, QChar quote, bool strict) const
 {
     if (count() == 1 && m_items.at(0).isEmpty())
         return QString(quote) + quote;
+    // The text's length first, and its parts' with it: weighed before any of
+    // it is made.
+    qint64 length = 0;
+    for (const QString &s : m_items) {
+        scriptWorkStep();
+        length += s.size() + 1 + (needsQuotes(s, delimiter, quote, strict) ? s.count(quote) + 2 : 0);
+    }
+    reserveScriptBytes(length * 2 * 2 + qint64(count()) * kLineBytes);
     QStringList parts;
     for (const QString &s : m_items) {
-        bool needsQuote = s.contains(quote) || s.contains(delimiter);
-        if (!strict)
-            for (const QChar c : s)
-                if (c.unicode() <= 32)
-                    needsQuote = true;
-        if (needsQuote) {
+        scriptWorkStep();
+        if (needsQuotes(s, delimiter, quote, strict)) {
             QString q = s;
             q.replace(quote, QString(quote) + quote);
             parts << QString(quote) + q + quote;
@@ -221,13 +303,22 @@ QString TStringList::delimited(QChar delimiter, QChar quote, bool strict) const
 
 void TStringList::setDelimited(const QString &text, QChar delimiter, QChar quote, bool strict)
 {
-    m_items.clear();
+    // The items are weighed as they come, a megabyte at a time ahead.
+    constexpr qint64 kAhead = 1 << 20;
+    qint64 ahead = 0;
+    QStringList items;
     const qsizetype n = text.size();
     qsizetype i = 0;
     auto isSpace = [&](QChar c) { return !strict && c.unicode() <= 32 && c.unicode() > 0; };
     while (i < n && isSpace(text.at(i)))
         ++i;
     while (i < n) {
+        scriptWorkStep();
+        if (ahead <= 0) {
+            reserveScriptBytes(kAhead);
+            ahead = kAhead;
+        }
+        const qsizetype itemStart = i;
         QString item;
         if (text.at(i) == quote) {
             ++i;
@@ -247,7 +338,8 @@ void TStringList::setDelimited(const QString &text, QChar delimiter, QChar quote
             while (i < n && text.at(i) != delimiter && !isSpace(text.at(i)))
                 item += text.at(i++);
         }
-        m_items << item;
+        items << item;
+        ahead -= kLineBytes + 2 * (i - itemStart);
         while (i < n && isSpace(text.at(i)))
             ++i;
         if (i < n && text.at(i) == delimiter) {
@@ -255,11 +347,12 @@ void TStringList::setDelimited(const QString &text, QChar delimiter, QChar quote
             while (i < n && isSpace(text.at(i)))
                 ++i;
             if (i >= n)
-                m_items << QString();
+                items << QString();
         }
     }
+    m_items.swap(items);
     if (m_sorted)
-        std::stable_sort(m_items.begin(), m_items.end(), [this](const QString &a, const QString &b) { return compare(a, b) < 0; });
+        sortItems();
     changed();
 }
 
@@ -309,6 +402,7 @@ void TStringList::setValueFromIndex(int index, const QString &value)
 int TStringList::indexOfName(const QString &name) const
 {
     for (int i = 0; i < count(); ++i) {
+        scriptWorkStep();
         const QString &s = m_items.at(i);
         const qsizetype eq = s.indexOf(u'=');
         if (eq >= 0 && compare(s.left(eq), name) == 0)
@@ -341,6 +435,9 @@ void TStringList::setValue(const QString &name, const QString &value)
 
 void TStringList::loadFromFile(const QString &fileName)
 {
+    // The file and its text are weighed before the file is read (its lines
+    // when it is split).
+    reserveScriptBytes(QFileInfo(fileName).size() * 3);
     QByteArray bytes;
     try {
         bytes = readUserFile(fileName);

@@ -69,6 +69,7 @@ public:
 
 private:
     int compare(const QString &a, const QString &b) const;
+    void sortItems();
     void checkIndex(int index) const;
     void changed();
     QString delimited(QChar delimiter, QChar quote, bool strict) const;

@@ -28,6 +28,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <iostream>
 #include <functional>
 #include <optional>
 
@@ -44,8 +45,9 @@ struct TInterruption {
     // output must show first, and whether the program goes with it.
     QString gbakRun;
     QString gbakShows;
-    // Term: the program gets SIGTERM instead (its gbak is left to it).
-    enum class TWho { Nobody, Gbak, Program, Both, Term } kill = TWho::Nobody;
+    // Term: the program gets SIGTERM instead (its gbak is left to it);
+    // TermThenKill: SIGTERM, and SIGKILL a moment later.
+    enum class TWho { Nobody, Gbak, Program, Both, Term, TermThenKill } kill = TWho::Nobody;
     // Instead of (or besides) a text: the gbak killed so long after it was
     // first seen, or as soon as this file (the database) is gone.
     int gbakAfterMs = -1;
@@ -318,6 +320,14 @@ protected:
                         run.gbakHit = true;
                         continue;
                     }
+                    if (plan.kill == TInterruption::TWho::TermThenKill) {
+                        signalTool(tool, SIGTERM);
+                        QThread::msleep(300);
+                        signalTool(tool, SIGKILL);
+                        lastGbak = pid;
+                        run.gbakHit = true;
+                        continue;
+                    }
                     if (plan.kill != TInterruption::TWho::Gbak)
                         signalTool(tool, SIGKILL);
                     if (plan.kill != TInterruption::TWho::Program)
@@ -465,6 +475,8 @@ std::vector<TCase> cases()
          gbak("-rep", "restoring data for table RADKY", W::Program)},
         {"restore: the program and gbak killed", "restore", false, true,
          gbak("-rep", "restoring data for table RADKY", W::Both)},
+        {"restore: the program given SIGTERM, then killed, while gbak replaces", "restore", false, true,
+         gbak("-rep", "restoring data for table RADKY", W::TermThenKill)},
         {"firm backup: Storno while packing", "firm-backup", true, false, options({"--storno", "12"})},
         {"firm backup: the program killed while packing", "firm-backup", true, false, options({"--kill", "12"})},
         {"firm backup: a full disk", "firm-backup", true, false, fullDisk},
@@ -554,12 +566,17 @@ TEST_P(BackupInterruptionTest, TheLastGoodCopySurvives)
                 EXPECT_EQ(run.exitCode, 0) << "SIGTERM was not sent\n" << run.output.toStdString();
             }
         }
-        // A replacement cut short by SIGTERM puts the old database back
-        // before the program ends, and the waiting window says so.
+        // A replacement cut short by SIGTERM leaves the old database to be put
+        // back by the next start (a whole restore takes longer than a
+        // logout waits), and the waiting window and the message say so, as
+        // no Storno of the user's.
         if (c.interruption.kill == TInterruption::TWho::Term && c.interruption.gbakRun == QLatin1String("-rep")) {
-            EXPECT_TRUE(run.output.contains(QStringLiteral("<DETAIL Program byl požádán o ukončení: vrací se původní "
-                                                           "databáze z bezpečnostní zálohy.>")))
+            EXPECT_TRUE(run.output.contains(QStringLiteral("<DETAIL Program byl požádán o ukončení: obnova databáze "
+                                                           "byla přerušena.>")))
                 << run.output.toStdString();
+            EXPECT_TRUE(run.output.contains(QStringLiteral("se vrátí z bezpečnostní zálohy při příštím spuštění")))
+                << run.output.toStdString();
+            EXPECT_FALSE(run.output.contains(QStringLiteral("na žádost uživatele"))) << run.output.toStdString();
         }
         const bool finishedFirst = atBarMove && run.exitCode == 0;
         // Killed at a move shown after the packing had switched its archive
@@ -574,8 +591,11 @@ TEST_P(BackupInterruptionTest, TheLastGoodCopySurvives)
             EXPECT_NE(run.exitCode, 0) << run.output.toStdString();
         }
         if (lastGbak) {
-            // The program is gone, its gbak goes on to the end.
+            // The program is gone, and its gbak with it.
+            QElapsedTimer gone;
+            gone.start();
             waitUntilGone(std::exchange(lastGbak, 0));
+            EXPECT_LT(gone.elapsed(), 5000) << "gbak outlived the program";
         }
         // Whatever a run leaves, killed or not, names the database without
         // its password.
@@ -624,8 +644,7 @@ TEST_P(BackupInterruptionTest, TheLastGoodCopySurvives)
             // have been done or not, but never half.
             EXPECT_TRUE(count == kLive || count == kArchived) << count;
         } else if (c.interruption.toolOptions.contains(QStringLiteral("upgrade")) ||
-                   c.interruption.toolOptions.contains(QStringLiteral("replaced")) ||
-                   c.interruption.kill == TInterruption::TWho::Program) {
+                   c.interruption.toolOptions.contains(QStringLiteral("replaced"))) {
             EXPECT_EQ(count, kArchived) << "the replacement had finished";
         } else {
             EXPECT_EQ(count, kLive) << run.output.toStdString();
@@ -822,6 +841,83 @@ TEST_P(BackupInterruptionTest, ReplicaSynchronisationKilledAtAnyMoment)
         EXPECT_EQ(again.exitCode, 0) << again.output.toStdString();
         EXPECT_EQ(contents(master), merged);
         EXPECT_EQ(contents(replica), merged);
+    }
+}
+
+// What the restore reads of the archive's database before its question is
+// bounded: an attendance table that is a view (one that never ends) is
+// refused at once, and a reading of a real table that takes long ends at the
+// Storno and at SIGTERM within seconds. The database stays as it was.
+TEST_P(BackupInterruptionTest, TheRestoresComparisonWithTheArchiveEndsWithinSeconds)
+{
+    const QString archive = archives() + QStringLiteral("/porovnani.CAR");
+    // The archive holds all rows, the database a part: a restore done would show.
+    const auto backUp = [&] {
+        conn.reset();
+        const TToolRun made = runTool({QStringLiteral("backup"), connectionString, archive});
+        ASSERT_EQ(made.exitCode, 0) << made.output.toStdString();
+        conn = newConnection();
+        conn->execute(QStringLiteral("delete from %1 where id > 5000").arg(kInterruptedTable));
+    };
+    const auto restoreWith = [&](const char *option) {
+        conn.reset();
+        TInterruption plan;
+        plan.toolOptions = QStringList{QString::fromLatin1(option).section(u' ', 0, 0),
+                                       QString::fromLatin1(option).section(u' ', 1)};
+        QElapsedTimer took;
+        took.start();
+        TToolRun run = runTool({QStringLiteral("restore"), connectionString, archive}, plan);
+        run.gbakMs = took.elapsed(); // the whole run
+        conn = newConnection();
+        return run;
+    };
+
+    // An endless view in the table's place.
+    conn->execute(firebird() ? QStringLiteral("create view PuvodniDochazka (RC, OsobniCislo, DatumNastupu, "
+                                              "DatumCasOperace, VlozenoManualne) as select a.rdb$field_name, "
+                                              "b.rdb$field_name, c.rdb$field_name, d.rdb$field_name, 0 from "
+                                              "rdb$fields a, rdb$fields b, rdb$fields c, rdb$fields d")
+                             : QStringLiteral("create view PuvodniDochazka as with recursive n(i) as (select 1 union "
+                                              "all select i + 1 from n) select 'x' as RC, 'y' as OsobniCislo, 'z' as "
+                                              "DatumNastupu, i as DatumCasOperace, 0 as VlozenoManualne from n"));
+    backUp();
+    conn->execute(QStringLiteral("drop view PuvodniDochazka"));
+    conn->execute(QStringLiteral("create table PuvodniDochazka (RC varchar(15), OsobniCislo varchar(15), "
+                                 "DatumNastupu varchar(30), DatumCasOperace varchar(30), VlozenoManualne integer)"));
+    {
+        const TToolRun run = restoreWith("--storno-at never");
+        EXPECT_EQ(run.exitCode, 1) << run.output.toStdString();
+        EXPECT_TRUE(run.output.contains(QStringLiteral("na jejím místě je pohled"))) << run.output.toStdString();
+        EXPECT_LT(run.gbakMs, 60000); // the tool's start, the unpacking and a gbak besides
+        EXPECT_EQ(rows().first, 5000);
+    }
+    if (firebird())
+        return; // a computed column, Firebird's way to a slow table, is refused as the view is
+
+    // A real table whose every row takes long to read.
+    addRows(5001, kArchived);
+    conn->execute(QStringLiteral("drop table PuvodniDochazka"));
+    conn->execute(QStringLiteral("create table PuvodniDochazka (RC text, OsobniCislo text, DatumNastupu text, "
+                                 "VlozenoManualne integer, N integer, DatumCasOperace text generated always as "
+                                 "(printf('%.*c', 4000000, 'x')) virtual)"));
+    conn->execute(QStringLiteral("insert into PuvodniDochazka (RC, OsobniCislo, DatumNastupu, VlozenoManualne, N) "
+                                 "with recursive n(i) as (select 1 union all select i + 1 from n where i < 600) "
+                                 "select 'x', 'y', 'z', 0, i from n"));
+    backUp();
+    for (const char *option : {"--storno-at compare", "--term-at compare"}) {
+        SCOPED_TRACE(option);
+        const TToolRun run = restoreWith(option);
+        const QRegularExpressionMatch storno =
+            QRegularExpression(QStringLiteral("<STORNO (\\d+)>")).match(run.output);
+        const qint64 asked = storno.hasMatch() ? storno.captured(1).toLongLong() : run.termSent;
+        ASSERT_GE(asked, 0) << run.output.toStdString();
+        EXPECT_LE(run.ended - asked, 5000) << run.output.toStdString();
+        const QRegularExpressionMatch gaveUp = QRegularExpression(QStringLiteral("<přerušeno (\\d+)>")).match(run.output);
+        std::cout << "[ stop ] " << option << ": the program ended " << run.ended - asked << " ms after, gave up "
+                  << (gaveUp.hasMatch() ? gaveUp.captured(1).toLongLong() - asked : -1) << " ms after\n";
+        EXPECT_EQ(run.exitCode, 2) << run.output.toStdString();
+        EXPECT_FALSE(run.output.contains(QStringLiteral("<CONFIRM"))) << "asked after the stop";
+        EXPECT_EQ(rows().first, 5000);
     }
 }
 

@@ -23,8 +23,11 @@
 //     --fsize N     no file of this program (or gbak) may grow past N bytes
 //     --term N      SIGTERM this program at the Nth move of a progress bar
 //     --term-at H   SIGTERM this program at a step of the work: "replace"
-//                   (as for --kill-at)
+//                   (as for --kill-at), "compare" (a moment into the restore's
+//                   comparison of attendance, which the restore then makes)
 //     --term-signal HUP|INT  SIGHUP or SIGINT instead of SIGTERM
+//     --storno-at H press Storno at a step of the work: "compare" (as above);
+//                   "never" makes the comparison and presses nothing
 // The program ends at SIGTERM as the windowed program does (every event loop
 // quits); it prints "<SIGTERM t>" with the moment (steady clock, ms) it sent
 // itself the signal.
@@ -46,10 +49,12 @@
 #include <QApplication>
 #include <QTextStream>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <utility>
+#include <thread>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -62,6 +67,7 @@ struct TOptions {
     int termAt = 0;
     QString termAtStep;
     int termSignal = SIGTERM;
+    QString stornoAtStep;
 };
 TOptions g_options;
 int g_moves = 0;
@@ -77,14 +83,18 @@ void print(const QString &text)
     QTextStream(stdout) << QString(text).replace(QLatin1Char('\r'), QLatin1Char('\n')) << Qt::endl;
 }
 
+qint64 steadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 void terminateHere()
 {
-    static bool sent = false;
-    if (std::exchange(sent, true))
+    static std::atomic<bool> sent{false};
+    if (sent.exchange(true))
         return;
-    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now().time_since_epoch());
-    print(QStringLiteral("<SIGTERM %1>").arg(qint64(now.count())));
+    print(QStringLiteral("<SIGTERM %1>").arg(steadyMs()));
     ::kill(::getpid(), g_options.termSignal);
 }
 
@@ -114,6 +124,18 @@ protected:
     {
         if (!text.isEmpty())
             print(QStringLiteral("<DETAIL %1>").arg(text));
+        // A moment into the comparison, which runs beside the windows.
+        if (text.startsWith(QStringLiteral("Probíhá porovnání")) &&
+            (g_options.termAtStep == QLatin1String("compare") || g_options.stornoAtStep == QLatin1String("compare")))
+            std::thread([this] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                if (g_options.stornoAtStep == QLatin1String("compare")) {
+                    print(QStringLiteral("<STORNO %1>").arg(steadyMs()));
+                    requestCancel();
+                } else {
+                    terminateHere();
+                }
+            }).detach();
     }
 };
 
@@ -166,6 +188,8 @@ int main(int argc, char *argv[])
             g_options.termAtStep = args[i + 1];
         else if (args[i] == QLatin1String("--term-signal"))
             g_options.termSignal = args[i + 1] == QLatin1String("HUP") ? SIGHUP : SIGINT;
+        else if (args[i] == QLatin1String("--storno-at"))
+            g_options.stornoAtStep = args[i + 1];
         else if (args[i] == QLatin1String("--fsize")) {
             // A full disk: writes past the size fail (the signal ignored, as a
             // full disk gives an error and no signal); gbak inherits both.
@@ -213,6 +237,13 @@ int main(int argc, char *argv[])
         if (operation == QLatin1String("backup") || operation == QLatin1String("restore")) {
             TDatabaseBackup work(host, manager);
             work.progressFactory = progress;
+            // The restore's last question, with what it takes back.
+            if (g_options.termAtStep == QLatin1String("compare") || g_options.stornoAtStep == QLatin1String("compare") ||
+                g_options.stornoAtStep == QLatin1String("never"))
+                work.confirmReplacement = [](const QString &lost) {
+                    print(QStringLiteral("<CONFIRM %1>").arg(lost));
+                    return true;
+                };
             TBackupMedium medium;
             medium.file = target;
             if (operation == QLatin1String("backup"))
@@ -234,7 +265,7 @@ int main(int argc, char *argv[])
         }
         connection.close();
     } catch (const EAbort &) {
-        print(QStringLiteral("<přerušeno>"));
+        print(QStringLiteral("<přerušeno %1>").arg(steadyMs()));
         return 2;
     } catch (const TGException &e) {
         print(e.message());
