@@ -11,6 +11,9 @@ namespace {
 
 // The longest operation code the program keeps and gives to its terminals.
 constexpr int kLongestOperationCode = 10;
+// The longest card code the database keeps (the column of a card's code and
+// of a punch's card).
+constexpr int kLongestCardCode = 25;
 // A terminal's clock a little ahead of the database's is no news.
 constexpr double kAheadTolerance = 10.0 / (24 * 60);
 // A record from before the last read by less may be a spool's stored late.
@@ -60,6 +63,12 @@ TStampVerdict judgeRecordStamp(const QString &keyID, const QString &operationID,
     using enum TStampVerdict::TFate;
     if (holdsControlCharacter(keyID))
         return {KeptAside, QStringLiteral("kód karty obsahuje řídicí znak")};
+    // Spaces after the code are no part of it (the column drops them).
+    qsizetype keyLength = keyID.size();
+    while (keyLength > 0 && keyID.at(keyLength - 1) == u' ')
+        --keyLength;
+    if (keyLength > kLongestCardCode)
+        return {KeptAside, QStringLiteral("kód karty je delší než kód kterékoli karty (%1 znaků)").arg(kLongestCardCode)};
     if (holdsControlCharacter(operationID) || operationID.size() > kLongestOperationCode)
         return {KeptAside, QStringLiteral("takový kód operace žádný terminál neposílá")};
     bool number = false;

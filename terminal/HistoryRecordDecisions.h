@@ -12,8 +12,10 @@
 // last read). Only what no clock gives is kept aside: a date before 1950 (the
 // two-digit years of the oldest family start there) or from 2100 on, an
 // operation code longer than the codes the program gives a terminal (10
-// characters) or a negative one, a control character in the key or the code
-// (a NUL would cut the key at the database and credit another card's holder).
+// characters) or a negative one, a key longer than a card's code can be (25
+// characters, spaces after it aside), a control character in the key or the
+// code (a NUL would cut the key at the database and credit another card's
+// holder).
 // The stamp 0 is the record of a terminal that keeps no time (Tarnik type 1).
 // The read's moment is the database's clock.
 //

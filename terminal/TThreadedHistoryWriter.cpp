@@ -331,6 +331,11 @@ void TThreadedHistoryWriter::writeBatchOn(TConnection &connection, std::vector<T
         held.clear();
         written.clear();
         m_takenSeconds.clear();
+        // The cards as the transaction sees them: one assigned while the read
+        // runs is found by the next batch (its save credited the earlier ones).
+        m_assignments.clear();
+        m_cardCodes[0].reset();
+        m_cardCodes[1].reset();
         m_batchNotices.clear();
         m_clockDoubts.clear();
         m_batchAside = m_batchUnknown = m_batchDoubted = 0;
@@ -514,7 +519,7 @@ QString TThreadedHistoryWriter::completeOperation(const QString &terminal, const
 }
 
 // The assignments of every code the punch's key may be (CardIdentity.h),
-// among the codes ever assigned, read once for the writer; a code assigned
+// among the codes ever assigned, read once for each batch; a code assigned
 // since is found as it is received, in upper case or in lower case. Who held
 // the card at the moment decides (HistoryRecordDecisions.h).
 const TThreadedHistoryWriter::Person *TThreadedHistoryWriter::FindPersonByCard(const TTerminalSettings &terminal,

@@ -283,8 +283,9 @@ private:
     TDateTime m_recordDayValue = 0;
     std::vector<TPendingRecord> m_directBatch;
     // The persons who held the cards met, and the assignments of each card
-    // (by its first or second code) in the order they were made: read once
-    // for the writer's read, which is short beside a change of a card's holder.
+    // (by its first or second code) in the order they were made: the
+    // assignments read again in each batch's transaction, since a card may be
+    // given while a read runs.
     std::deque<Person> m_persons;
     std::map<QString, int> m_personIndex; // by the employment's key as text
     std::map<std::pair<bool, QString>, std::vector<TCardAssignment>> m_assignments;

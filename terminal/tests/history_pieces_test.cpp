@@ -145,6 +145,10 @@ TEST(HistoryRecordDecisions, AStampAClockCanGiveIsStoredOnlyWhatNoneCanIsKeptAsi
         {"a line end in the key", QStringLiteral("K0001\n"), QStringLiteral("1"), now, KeptAside},
         {"a C1 control in the operation", QStringLiteral("K0001"), QStringLiteral("1") + QChar(0x9B), now, KeptAside},
         {"a Czech key", QStringLiteral("Čip ř"), QStringLiteral("1"), now, Stored},
+        {"the longest card code", QString(25, u'7'), QStringLiteral("1"), now, Stored},
+        {"the longest code padded", QString(25, u'7') + QStringLiteral("     "), QStringLiteral("1"), now, Stored},
+        {"a key longer than any card code", QString(26, u'7'), QStringLiteral("1"), now, KeptAside},
+        {"a huge key", QString(100000, u'A'), QStringLiteral("1"), now, KeptAside},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

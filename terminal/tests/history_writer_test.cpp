@@ -7,6 +7,7 @@
 #include "TOperationIDMappingList.h"
 #include "TTerminalSettingsList.h"
 #include "TTerminalLease.h"
+#include "UnknownCardCredit.h"
 #include "TThreadedHistoryWriter.h"
 
 #include <QSqlQuery>
@@ -176,6 +177,40 @@ TEST_P(HistoryWriter, AnUnknownCardsPunchIsKeptAsAnUnsuccessfulPassage)
             EXPECT_TRUE(notice.contains(QStringLiteral("\"Ignorovat neznámá id média\"")));
         }
     }
+}
+
+// A card given to a person while a read runs: the batches stored before the
+// save are credited by it, and a batch after it finds the new holder; none of
+// the card's punches stays an unknown card's.
+TEST_P(HistoryWriter, ACardSavedBetweenTwoBatchesOfOneReadLosesNoPunch)
+{
+    const TTerminalSettingsList terminals(*conn);
+    const TOperationIDMappingList operations(*conn);
+    TThreadedHistoryWriter writer(false, *conn, operations, terminals, QStringLiteral("01"));
+    const auto punch = [&](int sequence, int hour) {
+        TPendingRecord record{QStringLiteral("A"), QStringLiteral("NOVA1"), QStringLiteral("01"), at(hour, 0)};
+        record.sequence = sequence;
+        writer.AddRecord(record);
+        writer.Finish();
+    };
+    punch(0, 7);
+    // The clerk's save, in a transaction of its own on another connection.
+    auto clerk = newConnection();
+    clerk->beginTransaction();
+    clerk->execute(QStringLiteral("insert into Karta (Kod, ID, DatumPorizeni, Blokovana) values ('NOVA1', 99, :d, 0)"),
+                   {wall(EncodeDate(2024, 1, 1))});
+    clerk->execute(QStringLiteral("insert into PrirazeniKarty (RC, OsobniCislo, DatumNastupu, KodKarty, "
+                                  "DatumPrideleni) values ('RC3', '3', :dn, 'NOVA1', :d)"),
+                   {wall(EncodeDate(2024, 1, 1)), wall(EncodeDate(2024, 1, 1))});
+    EXPECT_EQ(creditUnknownCardPassages(*clerk, QStringLiteral("NOVA1"), QStringLiteral("RC3"), QStringLiteral("3"),
+                                        wall(EncodeDate(2024, 1, 1))),
+              1);
+    clerk->commit();
+    punch(1, 8);
+    writer.stopThread();
+    EXPECT_TRUE(writer.errorLines().isEmpty()) << writer.errorLines().join(u'\n').toStdString();
+    EXPECT_EQ(count(QStringLiteral("PuvodniDochazka"), QStringLiteral("RC = 'RC3' and Karta = 'NOVA1'")), 2);
+    EXPECT_EQ(count(QStringLiteral("HistoriePruchodu"), QStringLiteral("RC is null")), 0);
 }
 
 TEST_P(HistoryWriter, TheTerminalsKindChoosesTheTable)
