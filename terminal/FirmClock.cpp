@@ -4,6 +4,8 @@
 #include "TConnection.h"
 #include "TTerminalLease.h"
 
+#include <QTimeZone>
+
 namespace {
 
 struct TClocks {
@@ -24,7 +26,18 @@ TClocks clocks(TConnection &connection)
 QDateTime firmNow(TConnection &connection)
 {
     const TClocks c = clocks(connection);
-    return c.server.addSecs(-c.gap);
+    return firmMoment(c.server, c.gap);
 }
 
 qint64 firmBehindServerSeconds(TConnection &connection) { return clocks(connection).gap; }
+
+QDateTime firmMoment(const QDateTime &serverMoment, qint64 firmBehindSeconds)
+{
+    // The server's reading keeps its date and time of day even where it is no
+    // time of this computer's zone.
+    if (serverMoment.date().isNull() || firmBehindSeconds == 0)
+        return serverMoment;
+    const QDateTime wall =
+        QDateTime(serverMoment.date(), serverMoment.time(), QTimeZone::utc()).addSecs(-firmBehindSeconds);
+    return QDateTime(wall.date(), wall.time());
+}

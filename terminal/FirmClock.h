@@ -21,3 +21,10 @@ QDateTime firmNow(TConnection &connection);
 // a moment of the server's clock less this is the firm's. Raises the
 // database's failures.
 qint64 firmBehindServerSeconds(TConnection &connection);
+
+// A moment of the server's clock as the firm's, given how far the firm's
+// clock is behind the server's: counted on the wall clock, so that a change of
+// this computer's zone to or from summer time between the two readings moves
+// it by no hour (and a reading of the server's that is no time of day here
+// still gives one).
+QDateTime firmMoment(const QDateTime &serverMoment, qint64 firmBehindSeconds);

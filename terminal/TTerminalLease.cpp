@@ -218,8 +218,8 @@ QString TTerminalLease::busyText(TConnection &connection, const QString &termina
             // Told by the server's clock then.
         }
         return gtr("Terminál %1 právě obsluhuje %2 (počítač %3, od %4); bude volný nejpozději v %5.")
-            .arg(terminalCode, who, quotedData(copy.computer), momentInSentence(holder.since.addSecs(-firmBehind)),
-                 momentInSentence(holder.until.addSecs(-firmBehind)));
+            .arg(terminalCode, who, quotedData(copy.computer), momentInSentence(firmMoment(holder.since, firmBehind)),
+                 momentInSentence(firmMoment(holder.until, firmBehind)));
     }
     // Its times are the other computer's clock's: it is free once nobody
     // renews it for a whole lease period.

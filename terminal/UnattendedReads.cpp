@@ -77,8 +77,8 @@ std::vector<TUnattendedRead> loadUnattendedReads(TConnection &connection)
                                    moment(r.at(13)), false, std::nullopt};
             // Held by the server's clock, shown by the firm's.
             if (holder.until >= now) {
-                holder.since = holder.since.addSecs(-firmBehind);
-                holder.until = holder.until.addSecs(-firmBehind);
+                holder.since = firmMoment(holder.since, firmBehind);
+                holder.until = firmMoment(holder.until, firmBehind);
                 read.holder = holder;
             }
         }

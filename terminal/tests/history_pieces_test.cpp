@@ -7,6 +7,7 @@
 
 #include "CardIdentity.h"
 #include "ComputerClockCheck.h"
+#include "FirmClock.h"
 #include "HistoryRecordDecisions.h"
 #include "THistoryFileLine.h"
 #include "THistorySpool.h"
@@ -20,12 +21,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <zlib.h>
 
 #include <cmath>
 #include <csignal>
+#include <ctime>
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -757,6 +760,50 @@ TEST(ComputerClock, SetsATerminalOnlyWhenNothingElseTellsItWrong)
         EXPECT_TRUE(doubt.startsWith(QStringLiteral("Hodiny terminálu nebyly nastaveny"))) << doubt.toStdString();
         EXPECT_TRUE(doubt.contains(QString::fromUtf8(c.refusedBy))) << doubt.toStdString();
         EXPECT_TRUE(doubt.contains(QStringLiteral("(17.12.2026 18:53:00)"))) << doubt.toStdString();
+    }
+}
+
+// A moment of a server in UTC as the firm's in Prague, on the days the firm's
+// clock changes: counted on the wall clock, not an hour off nor lost where
+// the server's reading is a time of day Prague skips.
+TEST(ComputerClock, AServersMomentIsTheFirmsAlsoOnTheDaysTheClockChanges)
+{
+    const QByteArray zone = qgetenv("TZ");
+    const bool hadZone = qEnvironmentVariableIsSet("TZ");
+    qputenv("TZ", "Europe/Prague");
+    tzset();
+    const auto restore = qScopeGuard([&] {
+        if (hadZone)
+            qputenv("TZ", zone);
+        else
+            qunsetenv("TZ");
+        tzset();
+    });
+    struct Case {
+        QDateTime server; // its wall clock, as the database gives it
+        qint64 firmBehind;
+        QDateTime firm;
+    };
+    const auto wall = [](int month, int day, int hour, int minute) {
+        return QDateTime(QDate(2026, month, day), QTime(hour, minute));
+    };
+    const Case cases[] = {
+        {wall(12, 17, 17, 52), -3600, wall(12, 17, 18, 52)},
+        {wall(3, 29, 0, 30), -3600, wall(3, 29, 1, 30)},
+        {wall(3, 29, 1, 30), -7200, wall(3, 29, 3, 30)},
+        {wall(3, 29, 2, 30), -7200, wall(3, 29, 4, 30)}, // 2:30 is no time of that day in Prague
+        {wall(10, 25, 0, 30), -7200, wall(10, 25, 2, 30)},
+        {wall(10, 25, 1, 30), -3600, wall(10, 25, 2, 30)},
+        {wall(10, 25, 2, 30), -3600, wall(10, 25, 3, 30)},
+        {wall(7, 1, 22, 30), -7200, wall(7, 2, 0, 30)},
+        {wall(7, 1, 12, 0), 0, wall(7, 1, 12, 0)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.server.date().toString(Qt::ISODate).toStdString() + ' ' + c.server.time().toString().toStdString());
+        const QDateTime firm = firmMoment(c.server, c.firmBehind);
+        EXPECT_TRUE(firm.isValid());
+        EXPECT_EQ(firm.date(), c.firm.date());
+        EXPECT_EQ(firm.time(), c.firm.time()) << firm.time().toString().toStdString();
     }
 }
 
