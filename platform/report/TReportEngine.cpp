@@ -33,8 +33,9 @@ bool sameGroupValue(const TScriptValue &a, const TScriptValue &b)
 // may read them, and only reads them: the fields he may not read are concealed
 // (they read as NULL, to lookups, locates and filters too), and the data sets
 // are read-only, whoever the user is. A data set the report borrows (a list's)
-// gets its concealment, its filter and its writability back when the report
-// ends, so nothing the script asked of it outlives the report.
+// gets its concealment, its filter, its writability and its fields' labels,
+// visibility, read-only and required marks back when the report ends, so
+// nothing the script asked of it outlives the report.
 class ScriptReadLimit {
 public:
     ScriptReadLimit() = default;
@@ -50,7 +51,11 @@ public:
         // A row the list was editing is posted first, as walking the rows would.
         dataSet.checkBrowseMode();
         m_kept.push_back(
-            {&dataSet, dataSet.concealedFields(), dataSet.filter(), dataSet.filtered(), dataSet.readOnly()});
+            {&dataSet, dataSet.concealedFields(), dataSet.filter(), dataSet.filtered(), dataSet.readOnly(), {}});
+        for (int i = 0; i < dataSet.fieldCount(); ++i) {
+            const TField &f = *dataSet.field(i);
+            m_kept.back().fields.push_back({f.fieldName(), f.displayLabel(), f.visible(), f.readOnly(), f.required()});
+        }
         dataSet.setConcealedFields(names);
         dataSet.setReadOnly(true);
     }
@@ -60,6 +65,15 @@ public:
             if (!k->dataSet)
                 continue;
             k->dataSet->setReadOnly(k->readOnly);
+            // By name: a script that closed and opened the data set may have
+            // made its fields anew.
+            for (const FieldLook &look : k->fields)
+                if (TField *f = k->dataSet->findField(look.name)) {
+                    f->setDisplayLabel(look.displayLabel);
+                    f->setVisible(look.visible);
+                    f->setReadOnly(look.readOnly);
+                    f->setRequired(look.required);
+                }
             try {
                 if (k->dataSet->filter() != k->filter)
                     k->dataSet->setFilter(k->filter);
@@ -72,12 +86,21 @@ public:
     }
 
 private:
+    // What a script may change of a field beside its value.
+    struct FieldLook {
+        QString name;
+        QString displayLabel;
+        bool visible = true;
+        bool readOnly = false;
+        bool required = false;
+    };
     struct Kept {
         QPointer<TDataSet> dataSet;
         QSet<QString> concealed;
         QString filter;
         bool filtered = false;
         bool readOnly = false;
+        std::vector<FieldLook> fields;
     };
     std::vector<Kept> m_kept;
 };

@@ -278,6 +278,39 @@ TEST_P(ReadRightsTest, AReportScriptChangesNoRowOfItsData)
     }
 }
 
+// What a report's script sets on the fields of the list's data set (their
+// labels, visibility, read-only and required marks) lasts only while the
+// report runs, also when the script opened the data set anew: the list shows
+// and edits its columns as before.
+TEST_P(ReadRightsTest, AReportScriptLeavesTheListsFieldsAsTheyWere)
+{
+    TDataSet persons(conn.get());
+    persons.setSQL(QStringLiteral("select RC, Jmeno from Osoba order by RC"));
+    persons.open();
+    const auto look = [&persons] {
+        QStringList r;
+        for (int i = 0; i < persons.fieldCount(); ++i) {
+            const TField &f = *persons.field(i);
+            r << QStringLiteral("%1 %2%3%4").arg(f.displayLabel()).arg(int(f.visible())).arg(int(f.readOnly())).arg(int(f.required()));
+        }
+        return r.join(u' ');
+    };
+    const QString before = look();
+    for (const char *reopen : {"", "MainDataSet.Close; MainDataSet.Open;"}) {
+        SCOPED_TRACE(reopen);
+        const auto body = designedReport(
+            QStringLiteral("[MainDataSet.\"Jmeno\"]"),
+            QStringLiteral("begin\n  %1\n  MainDataSet.FieldByName('Jmeno').DisplayLabel := 'Plat';\n"
+                           "  MainDataSet.FieldByName('Jmeno').ReadOnly := True;\n"
+                           "  MainDataSet.FieldByName('RC').Visible := False;\n"
+                           "  MainDataSet.FieldByName('RC').Required := True;\n"
+                           "  Vysledek.Text := MainDataSet.FieldByName('Jmeno').DisplayLabel;\nend.\n")
+                .arg(QString::fromUtf8(reopen)));
+        EXPECT_TRUE(designedText(persons, *body).startsWith(QStringLiteral("Plat")));
+        EXPECT_EQ(look(), before);
+    }
+}
+
 // A query a report brings along is the author's statement: no row restriction
 // or column right can be laid over it, so a clerk (with or without a row
 // restriction) is refused the report, and an administrator gets it.
