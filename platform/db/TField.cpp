@@ -183,7 +183,8 @@ QVariant TField::normalize(TFieldType type, const QVariant &v)
             double d = v.toString().trimmed().toDouble(&ok);
             if (!ok)
                 d = QLocale().toDouble(v.toString().trimmed(), &ok);
-            if (!ok)
+            // "nan" and "inf" read as numbers, but no column keeps them.
+            if (!ok || !std::isfinite(d))
                 throw EConvertError(notNumberText(v.toString()));
             return d;
         }

@@ -256,6 +256,27 @@ TEST_P(TextImport, ShortDatesAndAmountsAsTheDatabaseKeepsThem)
                                    QStringLiteral("2026-02-01 07:30 1010"), QStringLiteral("2026-02-01 07:30 2680")}));
 }
 
+// A text that reads as no finite number is refused, not stored as NULL, as an
+// infinity or as what the database wraps it to.
+TEST_P(TextImport, TextsOfNoFiniteNumberAreRefused)
+{
+    const CzechDesktop czech;
+    conn->execute(QStringLiteral("create table Cisla (Kod integer not null primary key, Castka numeric(9,2), "
+                                 "Podil double precision)"));
+    for (const char *column : {"Castka", "Podil"})
+        for (const char *text : {"NaN", "nan", "inf", "-Infinity", "1e999", "-1e999"}) {
+            const QString file = write(QStringLiteral("1;%1\r\n").arg(QLatin1String(text)));
+            try {
+                TTextImport(*conn, QStringLiteral("Cisla")).importFile(file, QStringLiteral("Kod;") + QLatin1String(column));
+                ADD_FAILURE() << text << " imported into " << column;
+            } catch (const TTextImportException &e) {
+                EXPECT_TRUE(e.message().contains(QStringLiteral("není platné číslo"))) << e.what();
+            }
+            EXPECT_EQ(tableRows(conn.get(), QStringLiteral("Cisla")), QStringList()) << text << " into " << column;
+            conn->execute(QStringLiteral("delete from Cisla"));
+        }
+}
+
 INSTANTIATE_TEST_SUITE_P(Db, TextImport, testing::Values(TestBackend::SQLite, TestBackend::Firebird),
                          testBackendName);
 
