@@ -305,8 +305,15 @@ void TPersonStore::saveCard(const TPersonEntry &entry, const TEmployment &employ
     else if (!same.isEmpty())
         code = same.first();
     if (current == code) {
-        m_sql.execute(QStringLiteral("update Karta set DatumPorizeni = :dp where (Kod = :kod)"),
-                      {dbDate(entry.datumNastupu), code});
+        // The card came with the employment: its acquisition follows a new
+        // start; a card acquired another day keeps its date.
+        if (entry.datumNastupu != entry.loadedDatumNastupu) {
+            const QVariant acquired = m_sql.value(QStringLiteral("select DatumPorizeni from Karta where (Kod = :kod)"),
+                                                  {code});
+            if (!acquired.isNull() && TLoggedSQL::toDate(acquired) == entry.loadedDatumNastupu)
+                m_sql.execute(QStringLiteral("update Karta set DatumPorizeni = :dp where (Kod = :kod)"),
+                              {dbDate(entry.datumNastupu), code});
+        }
     } else {
         if (!same.isEmpty()) {
             for (const QString &stored : same) {
@@ -328,7 +335,7 @@ void TPersonStore::saveCard(const TPersonEntry &entry, const TEmployment &employ
         if (!current.isEmpty())
             closeAssignment(employment, current, today);
     }
-    assignCard(employment, code, today);
+    assignCard(employment, code, entry.loadedDatumNastupu, today);
     m_credited = creditUnknownCardPassages(m_sql.connection(), code, employment.rc, employment.osobniCislo,
                                            employment.stored);
     permitAtTerminal(employment, m_accessTerminal);
@@ -354,7 +361,7 @@ void TPersonStore::insertCard(const QString &code, const QDate &start)
     }
 }
 
-void TPersonStore::assignCard(const TEmployment &e, const QString &code, const QDate &today)
+void TPersonStore::assignCard(const TEmployment &e, const QString &code, const QDate &oldStart, const QDate &today)
 {
     // The rows of the card's assignments to the employment, followed by the values of `where`.
     const auto ofCard = [&](QVariantList values, QString &where) {
@@ -370,9 +377,11 @@ void TPersonStore::assignCard(const TEmployment &e, const QString &code, const Q
             continue;
         // Open already. An assignment with its moment (the card had a holder
         // before) keeps it while the employment has begun by then; one without
-        // follows the employment's start.
+        // follows the employment's start where it stood on the start (a card
+        // given on a later day, beside another, keeps its day).
         const QDate assigned = TLoggedSQL::toDate(row[0]);
-        if (row[2].isNull() ? assigned != e.start : assigned < e.start) {
+        const bool onTheStart = assigned == oldStart || !oldStart.isValid();
+        if (row[2].isNull() ? assigned != e.start && (onTheStart || assigned < e.start) : assigned < e.start) {
             const QVariantList values = ofCard({dbDate(e.start)}, where);
             m_sql.execute(QStringLiteral("update PrirazeniKarty set DatumPrideleni = :dp, CasPrideleni = null ")
                               + where + QStringLiteral(" and (DatumVraceni is null)"),

@@ -132,7 +132,8 @@ private:
     // The stored codes of the card the code is (CardIdentity.h), the code as
     // it is typed first when it is stored so.
     QStringList sameCardCodes(const QString &code) const;
-    void assignCard(const TEmployment &employment, const QString &code, const QDate &today);
+    // `oldStart`: the employment's start as the form read it (invalid for a new one).
+    void assignCard(const TEmployment &employment, const QString &code, const QDate &oldStart, const QDate &today);
     void closeAssignment(const TEmployment &employment, const QString &code, const QDate &today);
     void permitAtTerminal(const TEmployment &employment, const QString &terminal);
 

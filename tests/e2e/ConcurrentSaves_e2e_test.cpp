@@ -265,11 +265,19 @@ TEST_P(ConcurrentSaves, APersonWithTwoOpenCardsIsSavedFromEitherRow)
     eva.datumNastupu = QDate(2026, 1, 1);
     eva.kodKarty = QStringLiteral("111");
     store.save(eva, QString(), QDate(2026, 1, 1));
-    // Another program gives her a second card without returning the first.
+    // Another program gives her a second card a month later, without
+    // returning the first.
     other->execute(QStringLiteral("insert into Karta (Kod, ID, Kod2, OznaceniMedia) values ('222', 99, '222', '222')"));
     other->execute(QStringLiteral("insert into PrirazeniKarty (RC, OsobniCislo, DatumNastupu, KodKarty, DatumPrideleni, "
-                                  "Primarni) select RC, OsobniCislo, DatumNastupu, '222', DatumNastupu, 0 "
-                                  "from PracovniPomer where RC = 'R4'"));
+                                  "Primarni) select RC, OsobniCislo, DatumNastupu, '222', :d, 0 "
+                                  "from PracovniPomer where RC = 'R4'"),
+                   {QDateTime(QDate(2026, 2, 1), QTime(0, 0))});
+    const auto secondCardAsGiven = [this] {
+        return count(QStringLiteral("PrirazeniKarty"),
+                     QStringLiteral("KodKarty = '222' and DatumPrideleni = '2026-02-01 00:00:00.000'"))
+            == 1
+            && count(QStringLiteral("Karta"), QStringLiteral("Kod = '222' and DatumPorizeni is null")) == 1;
+    };
     const auto open = [this](const char *card) {
         return count(QStringLiteral("PrirazeniKarty"),
                      QStringLiteral("RC = 'R4' and KodKarty = '%1' and DatumVraceni is null").arg(QLatin1String(card)));
@@ -281,6 +289,7 @@ TEST_P(ConcurrentSaves, APersonWithTwoOpenCardsIsSavedFromEitherRow)
     EXPECT_EQ(messageOf([&] { store.save(second, QStringLiteral("R4"), QDate(2026, 3, 1)); }), QStringLiteral("<no error>"));
     EXPECT_EQ(count(QStringLiteral("Osoba"), QStringLiteral("Jmeno = 'Eva Marie'")), 1);
     EXPECT_EQ(open("111") + open("222"), 2);
+    EXPECT_TRUE(secondCardAsGiven()) << "a save that changes no card leaves the card's history as it was";
     // From the first row: its card changed; the other card stays hers.
     TPersonEntry first = entryOfRow(store, QStringLiteral("R4"), QStringLiteral("111"));
     first.kodKarty = QStringLiteral("333");
@@ -288,6 +297,7 @@ TEST_P(ConcurrentSaves, APersonWithTwoOpenCardsIsSavedFromEitherRow)
     EXPECT_EQ(open("111"), 0);
     EXPECT_EQ(open("222"), 1);
     EXPECT_EQ(open("333"), 1);
+    EXPECT_TRUE(secondCardAsGiven());
     // A row whose card was given back meanwhile is refused.
     EXPECT_EQ(messageOf([&] { store.save(first, QStringLiteral("R4"), QDate(2026, 3, 1)); }), rowNotLocatedMessage());
 }
