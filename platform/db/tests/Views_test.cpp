@@ -12,7 +12,10 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSqlQuery>
+#include <QSqlError>
 #include <QThread>
+
+#include <sqlite3.h>
 
 class ViewsTest : public DbTest {
 protected:
@@ -223,8 +226,21 @@ TEST_P(ViewsTest, EachThreadHasItsOwnConnection)
         QSqlQuery q(conn->database());
         ASSERT_TRUE(q.exec(QStringLiteral("PRAGMA journal_mode")) && q.next());
         EXPECT_EQ(q.value(0).toString(), QStringLiteral("wal"));
-        ASSERT_TRUE(q.exec(QStringLiteral("PRAGMA busy_timeout")) && q.next());
-        EXPECT_GT(q.value(0).toInt(), 0);
+        // A write waits for another connection's lock (the program's own
+        // busy handler) instead of being refused at once.
+        sqlite3 *holder = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(conn->database().databaseName().toUtf8().constData(), &holder,
+                                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr),
+                  SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        std::unique_ptr<QThread> release(QThread::create([holder] {
+            QThread::msleep(300);
+            sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr);
+        }));
+        release->start();
+        EXPECT_TRUE(q.exec(QStringLiteral("update Osoba set Jmeno = Jmeno"))) << q.lastError().text().toStdString();
+        release->wait();
+        sqlite3_close(holder);
     }
     EXPECT_FALSE(otherName.isEmpty());
 }
