@@ -512,7 +512,9 @@ TEST_P(ListWindow, TitleDoubleClickOrdersAndReverses)
     ASSERT_TRUE(column);
     list->OrderByColumn(column);
     EXPECT_EQ(list->currentOrder(), QStringLiteral("o.Prijmeni"));
-    EXPECT_TRUE(list->GetDataSet()->sql().endsWith(QStringLiteral("order by ") + nameOrderItem(*conn, QStringLiteral("o.Prijmeni"))))
+    // Rows equal in the name come in the order of their key (its position).
+    EXPECT_TRUE(list->GetDataSet()->sql().endsWith(QStringLiteral("order by ") + nameOrderItem(*conn, QStringLiteral("o.Prijmeni"))
+                                                   + QStringLiteral(", 1")))
         << list->GetDataSet()->sql().toStdString();
     QStringList names;
     for (list->GetDataSet()->first(); !list->GetDataSet()->eof(); list->GetDataSet()->next())
