@@ -76,7 +76,7 @@ TEST(ShippedDefinition, EveryTableAnswersTheStructureQueries)
             EXPECT_EQ(required, s.isFieldRequired(name, field));
         }
     }
-    EXPECT_EQ(applicationTables, 37);
+    EXPECT_EQ(applicationTables, 38);
 }
 
 TEST(ShippedDefinition, ColumnsTheTerminalsAndPersonsRelyOn)

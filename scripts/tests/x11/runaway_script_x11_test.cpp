@@ -1,7 +1,7 @@
 // A script that never ends, run by the program on a real X server: after a
 // moment the waiting window shows over the main window and takes the keyboard;
 // the user's Alt+S, sent through the X server, reaches its Storno; the script
-// stops with the transaction it began rolled back, and the program goes on: the
+// stops with the transaction it began rolled back, the program says so, and goes on: the
 // main window takes input again and the next script runs.
 #include "ScriptsOnScreen.h"
 #include "TScriptManager.h"
@@ -28,9 +28,15 @@ TEST_P(RunawayScript, StornoOfTheWaitingWindowStopsItAndTheProgramGoesOn)
 
     // While the script runs, the test sees the window in the timer's turns of
     // the event loop the waiting window pumps, and presses Alt+S once it has the keyboard.
-    bool pressed = false, mainWasDisabled = false;
+    bool pressed = false, mainWasDisabled = false, informed = false;
     QTimer watcher;
     QObject::connect(&watcher, &QTimer::timeout, [&] {
+        // Once stopped, the program says so in a box of its own, which the user closes.
+        if (QWidget *box = QApplication::activeModalWidget(); pressed && box && !qobject_cast<TSplashWindow *>(box)) {
+            informed = true;
+            box->close();
+            return;
+        }
         TSplashWindow *splash = visibleWaitingWindow();
         if (pressed || !splash || QApplication::activeWindow() != splash)
             return;
@@ -49,7 +55,9 @@ TEST_P(RunawayScript, StornoOfTheWaitingWindowStopsItAndTheProgramGoesOn)
     watcher.stop();
     EXPECT_TRUE(pressed) << "the waiting window never took the keyboard";
     EXPECT_TRUE(mainWasDisabled);
-    EXPECT_EQ(failure, u"Chyba při provedení skriptu!\rSkript byl zastaven"_qs);
+    // The user's own Storno is no failure of the script: told as information, the run ends quietly.
+    EXPECT_TRUE(informed);
+    EXPECT_EQ(failure, QString());
     EXPECT_LT(run.elapsed(), 20000);
 
     // The program goes on: no transaction left, no row, the main window takes input, the next script runs.

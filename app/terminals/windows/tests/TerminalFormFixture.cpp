@@ -20,7 +20,8 @@ void TerminalFormTest::SetUp()
          {"Osoba", "PracovniPomer", "Karta", "PrirazeniKarty", "OperaceDochazky", "S_UrceniTerminalu", "Umisteni", "S_CommType", "S_ComPort",
           "S_BaudRate", "S_Parity", "Zamek", "Terminal", "StavTerminalu", "PovolenaOperaceTerminalu",
           "CasNastaveniOperace", "Rozdeleni", "PovoleniPristupuRozdeleni", "PovoleneCasyPristupu",
-          "PovoleniPristupuOsoby", "OperacePruchoduProSkupinu", "SpinaniRele", "PraceSTerminalem", "SYS_DB_LOG"})
+          "PovoleniPristupuOsoby", "OperacePruchoduProSkupinu", "SpinaniRele", "PraceSTerminalem", "SYS_DB_LOG",
+          "PuvodniDochazka", "HistoriePruchodu"})
         createTable(shippedStructure(), QLatin1String(table));
     for (const QString &table : {SystemTableNames::SYS_DDEF, SystemTableNames::SYS_USR, SystemTableNames::SYS_FLT,
                                  SystemTableNames::SYS_LOG})
