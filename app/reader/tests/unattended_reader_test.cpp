@@ -291,10 +291,11 @@ TEST_P(UnattendedReader, AStopEndsAReadBetweenTwoRecordsAndTheNextReadStoresEach
 {
     constexpr int records = 3 * TThreadedHistoryWriter::batchSize;
     constexpr int taken = TThreadedHistoryWriter::batchSize + 1;
-    // The terminal holds the record after the first batch back until the stop has come.
+    // The terminal holds the record after the first batch back until the stop has come
+    // (however long the first batch's commit takes a busy server).
     const QString stopCame = files.filePath(QStringLiteral("stop-came"));
     terminal(QStringLiteral("T1"), QString(), records,
-             QStringLiteral("RecordWaitsForFile=%1|%2\r\n").arg(taken).arg(stopCame));
+             QStringLiteral("RecordWaitsForFile=%1|%2|120\r\n").arg(taken).arg(stopCame));
     std::unique_ptr<TUnattendedReader> rounds;
     // The stop comes while the first batch of records is written.
     rounds = reader([&rounds, &stopCame](TTerminalTaskRunner &runner) {
