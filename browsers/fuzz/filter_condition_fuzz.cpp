@@ -377,7 +377,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     TListStatement statement;
     statement.setInitialSQL({listSQL}, platform);
-    statement.restrictionCondition = kRestriction;
+    statement.quickFilterCondition = kRestriction;
     statement.filterCondition = u'(' + sql + u')';
     statement.filterHoldsOwnCondition = true;
     const QStringList listLines = statement.compose();
@@ -413,7 +413,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     rmChoice.groupingOrder = choice > 1 ? QStringLiteral("Jmeno") : QString();
     rmChoice.filterCondition = u'(' + kept + u')';
     rmChoice.filterHoldsOwnCondition = true;
-    rmChoice.restriction = QStringLiteral("(Kod = 1)");
     QString report;
     std::shared_ptr<const TUserSQLGuard> guard;
     try {
@@ -423,7 +422,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     } catch (const TGException &) {
         return 0;
     }
-    checkRestricted(report, platform, rmChoice.restriction);
     if (!guard)
         broken("a statement with an own condition has no guard", report);
     if (platform == dbpSQLite)
