@@ -23,11 +23,11 @@
 // 1 to the end and none with itself).
 //
 // With --own-condition (after --firebird, if given), the pairs are two list
-// windows instead, both under a row restriction (half the persons) with a
-// named filter chosen (one operation of four): in one the filter's condition
-// is an own SQL condition, which the list tests only on rows inside the
-// restriction, in the other the same condition as a field condition, joined
-// to the restriction as it stands.
+// windows instead, both under a row restriction (half the persons), which
+// they read the table through (on SQLite a copy of its allowed rows, on
+// Firebird a derived table), with a named filter chosen (one operation of
+// four): in one the filter's condition is an own SQL condition, in the other
+// the same condition as a field condition.
 
 #include "FirebirdBench.h"
 #include "ListBenchSupport.h"
@@ -153,7 +153,7 @@ int runChild(const QString &variant, const QString &path, bool toTheEnd)
             // Half the persons, and the filter of one operation of four, as an
             // own condition or a field condition.
             services.restricted = std::make_shared<const TRestrictedTables>(withStatementReader(
-                {{QStringLiteral("PuvodniDochazka"), QStringLiteral("(PuvodniDochazka.RC < '000200/0200')")}},
+                {{QStringLiteral("PuvodniDochazka"), QStringLiteral("(PuvodniDochazka.RC < '000200/0200')"), {}}},
                 getDBPlatformOfConnection(*connection), {QStringLiteral("PUVODNIDOCHAZKA")}));
             TGConfigurationContainer filter;
             TGConfigurationContainer *root = filter.setContext(FilterKeys::Line0, true);
