@@ -192,6 +192,11 @@ private:
         size_t last = i;
         QString alias;
         if (wordAt(i + 1) == u"AS" && i + 2 < m_tokens.size()) {
+            // A word that follows a reference is no alias: taken as one, what
+            // follows it (a JOIN's table) would be read as written.
+            if ((m_tokens[i + 2].kind != TSQLTokenKind::Word && m_tokens[i + 2].kind != TSQLTokenKind::QuotedName)
+                || followsTableReference(wordAt(i + 2)))
+                throw EDatabaseError(unresolvedTableReferenceMessage(name));
             last = i + 2;
         } else if (i + 1 < m_tokens.size()
                    && (m_tokens[i + 1].kind == TSQLTokenKind::QuotedName

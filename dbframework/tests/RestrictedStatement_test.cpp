@@ -78,7 +78,11 @@ TEST(RestrictedStatement, ReferencesThatCannotBeResolvedAreRefused)
     for (const char *sql : {"select * from VOsoba", "select * from PROC_OSOBY(1)", "select * from main.Osoba",
                             "with Osoba as (select * from Karta) select * from Osoba",
                             "select * from Karta k join Neznama n on 1 = 1",
-                            "select * from (select * from Karta) x, Pohled"})
+                            "select * from (select * from Karta) x, Pohled",
+                            // "AS" before a word that cannot be an alias: written
+                            // without the reference, the next one would stand bare.
+                            "select o.* from Osoba as join Osoba o on 1 = 1",
+                            "select * from Karta k join Osoba AS JOIN Osoba on 1 = 1 on 1 = 1"})
         EXPECT_EQ(read(sql), QStringLiteral("refused")) << sql;
     // A statement without any restricted table as it stands, and none at all.
     EXPECT_EQ(read("select Kod from Karta"), QStringLiteral("select Kod from Karta"));
