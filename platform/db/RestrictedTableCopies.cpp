@@ -231,6 +231,10 @@ bool readsPastRestrictedCopy(const TRestrictedTables &tables, const QSet<QString
 {
     if (!table)
         return false;
+    // The statistics of the database's pages tell how many rows each table
+    // holds, a restricted one's too.
+    if (!tables.isEmpty() && qstricmp(table, "dbstat") == 0)
+        return true;
     const TRestrictedTable *restricted = findRestrictedTable(tables, QString::fromUtf8(table));
     if (!restricted)
         return false;

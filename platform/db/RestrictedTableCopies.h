@@ -65,7 +65,9 @@ QSet<QString> prepareRestrictedCopies(const QSqlDatabase &database, const QStrin
 
 // Whether SQLite's read of the table in the database (as the authorizer is
 // told: no database for a name written without one) goes past a restricted
-// table's copy. The copies are those prepareRestrictedCopies answered.
+// table's copy. The copies are those prepareRestrictedCopies answered. The
+// statistics of pages (dbstat), which count every table's rows, are read past
+// them all.
 bool readsPastRestrictedCopy(const TRestrictedTables &tables, const QSet<QString> &copies, const char *table,
                              const char *database);
 

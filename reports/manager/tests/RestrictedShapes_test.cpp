@@ -105,6 +105,9 @@ const Shape kShapes[] = {
      "K1|Nováková; K2|; K3|"},
     {"Vnější spojení z omezené", "select o.Prijmeni, k.KodKarty from Osoba o left join PrirazeniKarty k on k.RC = o.RC",
      nullptr, false, false, "Nováková|K1"},
+    // SQLite's statistics of the pages count every table's rows.
+    {"Statistika stránek", "select sum(ncell) as Pocet from dbstat where name = 'Osoba' and pagetype = 'leaf'", nullptr,
+     true, true},
 };
 
 // Own conditions: none, one that keeps the row, ones that ask for the hidden
