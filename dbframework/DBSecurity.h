@@ -199,38 +199,26 @@ public:
                                           TFieldType fieldType) const;
     // The restriction text of a column, whoever the user is.
     virtual QString getFieldRestriction(const QString &table, const QString &column) const;
-    // The conditions below are empty or parenthesised; callers join them with
-    // their own by AND. A restriction that cannot be turned into a condition
-    // raises: a query is never run without a restriction that applies to it
-    // (checkRestrictionResolved).
-    virtual QString getDataSetRestrictionCondition(const TDataSet &dataSet) const;
     // The user's restriction table by table, whatever a statement reads: each
     // table of the definition (system tables aside) with a restricted column,
-    // and the condition of its rows over "table.column"
-    // (getTableRestrictionCondition); none for an administrator. On SQLite a
+    // the condition of its rows over "table.column"
+    // (getTableRestrictionCondition), and on Firebird the reader that puts
+    // each reference to such a table in a statement in place by its allowed
+    // rows (RestrictedStatement.h); none for an administrator. On SQLite a
     // statement reads such a table through a copy of those rows alone
-    // (TDataSet::setRestrictedTables).
+    // (TDataSet::setRestrictedTables), which holds the values of the columns
+    // he may read and of the key only (the others stand empty). A restriction
+    // that cannot be turned into a condition raises.
     virtual TRestrictedTables getRestrictedTables() const;
-    // Raises TSecurityException restrictedTableReadMessage where the
-    // restriction cannot be laid over the field of a statement of a user with
-    // restrictions: a field that neither the database nor its origin puts in
-    // a table of the definition, a field of a view (what it reads is not
-    // known), a field of
-    // a restricted table that its origin names otherwise (the restriction
-    // would be looked for under that name), and one whose origin names no
-    // table or alias of the statement's own FROM clause (the condition could
-    // not be written over it).
-    void checkRestrictionResolved(const TField &field, const QString &table, const TRestrictedTables &restricted) const;
-    // Asks the database which table and column each result column comes from;
-    // applies to administrators too.
-    virtual QString getSQLRestrictionCondition(const QString &sql) const;
+    // The columns of a restricted table whose values a statement reads: those
+    // the user may read and the key; empty when he may read them all.
+    QStringList readableColumnsOf(const QString &table) const;
+    // The condition of a table's rows inside the restriction: empty or
+    // parenthesised, joined by callers with their own by AND.
     virtual QString getTableRestrictionCondition(const QString &table) const;
     // Whether the field's value matches one item of a restriction.
     virtual bool isFieldValueInRestriction(const TField *field, const QString &column, const QString &table,
                                            const QString &item) const;
-    // Adds the condition for the query's SQL to its WHERE clause; the query
-    // must be closed.
-    virtual void setQuerySQLRestrictionFilter(TDataSet &query) const;
     // Before a post: raises TSecurityException "Hodnota pole ..." for a value
     // outside its column's restriction.
     virtual void checkRecordRestrictions(const TDataSet &dataSet) const;

@@ -1,6 +1,7 @@
 // The security object: rights of menus, tables, columns and fields, row
 // restrictions and the rights of the report manager.
 #include "DBSecurity.h"
+#include "RestrictedStatement.h"
 
 #include "DBPlatform.h"
 #include "DBSQLUtils.h"
@@ -313,90 +314,22 @@ QString TSecurity::getFieldRestriction(const QString &table, const QString &colu
     return node ? node->currentGetStringDefault(kRestriction, QString()) : QString();
 }
 
-QString TSecurity::getDataSetRestrictionCondition(const TDataSet &dataSet) const
+QStringList TSecurity::readableColumnsOf(const QString &table) const
 {
-    if (m_admin)
-        return {};
-    const TRestrictedTables restricted = getRestrictedTables();
-    QStringList conditions;
-    for (int i = 0; i < dataSet.fieldCount(); ++i) {
-        const TField *field = dataSet.field(i);
-        if (!field->isDataField())
-            continue;
-        QString table, column;
-        m_structure->getTableAndFieldNameFromField(field, table, column);
-        if (!restricted.isEmpty())
-            checkRestrictionResolved(*field, table, restricted);
-        const QString restriction = getFieldRestriction(table, column);
-        if (restriction.isEmpty())
-            continue;
-        const QString expression =
-            field->origin().trimmed().isEmpty() ? table + QLatin1Char('.') + column : field->origin();
-        const QString condition = restrictionToSQLCondition(
-            expression, restriction, columnType(*m_structure, table, column, field->dataType()));
-        if (!condition.isEmpty())
-            conditions << condition;
+    QStringList columns;
+    bool all = true;
+    for (int i = 0; i < m_structure->getCountOfFields(table); ++i) {
+        QString column, title;
+        TDBFieldKind kind = TDBFieldKind::Unknown;
+        int size = 0;
+        bool required = false, primary = false;
+        m_structure->getFieldByIndex(table, i, column, title, kind, size, required, primary);
+        if (primary || getRightFieldRead(table, column))
+            columns << column;
+        else
+            all = false;
     }
-    return joinConditions(conditions);
-}
-
-namespace {
-
-// Whether the name (maybe in quotes) stands in the statement's own FROM
-// clause: a table or its alias (also inside the parentheses of joins), or the
-// name of a derived table.
-bool namedInOwnFromClause(const TDataSet &dataSet, const QString &name)
-{
-    const TDBPlatformCode platform = getDBPlatformOfDataSet(dataSet);
-    QString wanted = name;
-    if (const auto tokens = tokenizeSQL(name, platform); tokens.size() == 1)
-        wanted = unquotedSQLName(name, tokens.front());
-    const QStringList sql = dataSet.sqlLines();
-    if (getTableNamesFromSQL(sql, platform).contains(wanted, Qt::CaseInsensitive)
-        || !getTableNameOfSQLAlias(sql, wanted, platform).isEmpty())
-        return true;
-    const QString from = getSQLFromClause(sql, platform);
-    int depth = 0;
-    for (const TSQLToken &t : tokenizeSQL(from, platform)) {
-        if (isSQLSymbol(from, t, u'('))
-            ++depth;
-        else if (isSQLSymbol(from, t, u')'))
-            --depth;
-        else if (depth == 0 && (t.kind == TSQLTokenKind::Word || t.kind == TSQLTokenKind::QuotedName)
-                 && unquotedSQLName(from, t).compare(wanted, Qt::CaseInsensitive) == 0)
-            return true;
-    }
-    return false;
-}
-
-} // namespace
-
-void TSecurity::checkRestrictionResolved(const TField &field, const QString &table,
-                                         const TRestrictedTables &restricted) const
-{
-    const auto isRestricted = [&restricted](const QString &name) {
-        return std::any_of(restricted.cbegin(), restricted.cend(), [&name](const TRestrictedTable &t) {
-            return t.name.compare(name, Qt::CaseInsensitive) == 0;
-        });
-    };
-    const QString base = field.baseTableName();
-    // Neither the database nor the origin names a table of the definition
-    // (a grouped column of a derived table on Firebird).
-    if (base.isEmpty() && !m_structure->tableExists(table))
-        throw TSecurityException(
-            QStringLiteral("Dotaz čte sloupec \"%1\", u něhož nelze určit tabulku, a tak na něj nelze použít omezení "
-                           "řádků, které pro vás platí. Požádejte správce o úpravu dotazu.")
-                .arg(field.fieldName()));
-    QString refused;
-    if (!base.isEmpty() && !m_structure->tableExists(base))
-        refused = base; // a view: what it reads is not known here
-    else if (!base.isEmpty() && isRestricted(base) && base.compare(table, Qt::CaseInsensitive) != 0)
-        refused = base; // the restriction would be looked for under another name
-    else if (isRestricted(table) && field.origin().contains(u'.')
-             && !namedInOwnFromClause(*field.dataSet(), field.origin().section(u'.', -2, -2)))
-        refused = table; // the condition could not be written over the origin
-    if (!refused.isEmpty())
-        throw TSecurityException(restrictedTableReadMessage(refused));
+    return all ? QStringList() : columns;
 }
 
 TRestrictedTables TSecurity::getRestrictedTables() const
@@ -404,50 +337,27 @@ TRestrictedTables TSecurity::getRestrictedTables() const
     TRestrictedTables tables;
     if (m_admin)
         return tables;
+    QSet<QString> known;
+    TTableColumns columns;
     for (int i = 0; i < m_structure->getCountOfTables(); ++i) {
         QString table, title;
         int number = 0;
         bool system = false;
         m_structure->getTableByIndex(i, table, title, number, system);
+        known.insert(table.toUpper());
         if (system)
             continue;
         const QString condition = getTableRestrictionCondition(table);
-        if (!condition.isEmpty())
-            tables.append({table, condition});
-    }
-    return tables;
-}
-
-QString TSecurity::getSQLRestrictionCondition(const QString &sql) const
-{
-    // The database names the table and column behind each result column; the
-    // statement is described without reading a row.
-    TDataSet probe(m_connection);
-    const TDBPlatformCode platform = getDBPlatformOfDataSet(probe);
-    QStringList lines = sql.split(QLatin1Char('\n'));
-    addSQLWhereCondition(lines, QStringLiteral("1 = 0"), platform);
-    probe.setSQLLines(lines);
-    probe.setReadOnly(true);
-    probe.open();
-    QStringList conditions;
-    for (int i = 0; i < probe.fieldCount(); ++i) {
-        const TField *field = probe.field(i);
-        const QString table = field->baseTableName();
-        const QString column = field->baseColumnName();
-        if (table.isEmpty() || column.isEmpty())
+        if (condition.isEmpty())
             continue;
-        const QString restriction = getFieldRestriction(table, column);
-        if (restriction.isEmpty())
-            continue;
-        // A column the definition does not describe is compared as the
-        // database reports it, so that its restriction is never lost.
-        const TFieldType type = columnType(*m_structure, table, column, field->dataType());
-        const QString alias = getTableAliasFromSQLText(sql, table, platform);
-        const QString condition = restrictionToSQLCondition(alias + QLatin1Char('.') + column, restriction, type);
-        if (!condition.isEmpty() && !conditions.contains(condition))
-            conditions << condition;
+        tables.append({table, condition, readableColumnsOf(table)});
+        if (!tables.last().columns.isEmpty())
+            m_structure->getTableFields(table, columns[table.toUpper()], false);
     }
-    return joinConditions(conditions);
+    if (tables.isEmpty() || !m_connection)
+        return tables;
+    return withStatementReader(std::move(tables), getDBPlatformOfConnection(*m_connection), std::move(known),
+                               std::move(columns));
 }
 
 QString TSecurity::getTableRestrictionCondition(const QString &table) const
@@ -470,20 +380,6 @@ QString TSecurity::getTableRestrictionCondition(const QString &table) const
             conditions << condition;
     }
     return joinConditions(conditions);
-}
-
-void TSecurity::setQuerySQLRestrictionFilter(TDataSet &query) const
-{
-    if (query.active())
-        throw TGException(methodErrorPrefix(QStringLiteral("TSecurity.setQuerySQLRestrictionFilter"))
-                          + QStringLiteral("\rNelze provést tuto operaci na otevřené tabulce"));
-    const QString condition = getSQLRestrictionCondition(query.sql());
-    if (condition.isEmpty())
-        return;
-    QStringList lines = query.sqlLines();
-    addSQLWhereCondition(lines, condition, getDBPlatformOfDataSet(query));
-    if (lines.join(QLatin1Char('\n')) != query.sql())
-        query.setSQLLines(lines);
 }
 
 bool TSecurity::isFieldValueInRestriction(const TField *field, const QString &column, const QString &table,

@@ -23,15 +23,17 @@
 // 1 to the end and none with itself).
 //
 // With --own-condition (after --firebird, if given), the pairs are two list
-// windows instead, both under a row restriction (half the persons) with a
-// named filter chosen (one operation of four): in one the filter's condition
-// is an own SQL condition, which the list tests only on rows inside the
-// restriction, in the other the same condition as a field condition, joined
-// to the restriction as it stands.
+// windows instead, both under a row restriction (half the persons), which
+// they read the table through (on SQLite a copy of its allowed rows, on
+// Firebird a derived table), with a named filter chosen (one operation of
+// four): in one the filter's condition is an own SQL condition, in the other
+// the same condition as a field condition.
 
 #include "FirebirdBench.h"
 #include "ListBenchSupport.h"
 #include "FilterConditions.h"
+#include "DBPlatform.h"
+#include "RestrictedStatement.h"
 #include "TAbstractClientServerBrowser.h"
 #include "TBrowserFilter.h"
 #include "TBrowserServices.h"
@@ -64,10 +66,10 @@ const QString kQuery = kTable + QStringLiteral("\norder by DatumCasOperace");
 class BenchServices : public TBrowserServices {
 public:
     TConnection *conn = nullptr;
-    QString restriction;
+    std::shared_ptr<const TRestrictedTables> restricted;
     TConnection *connection() const override { return conn; }
     bool mayDefineOwnConditions(const QString &) const override { return true; }
-    QString restrictionCondition(TDataSet &) const override { return restriction; }
+    std::shared_ptr<const TRestrictedTables> restrictedTables() const override { return restricted; }
 };
 
 class AttendanceList : public TAbstractClientServerBrowser {
@@ -150,7 +152,9 @@ int runChild(const QString &variant, const QString &path, bool toTheEnd)
         if (variant != QLatin1String("listwindow")) {
             // Half the persons, and the filter of one operation of four, as an
             // own condition or a field condition.
-            services.restriction = QStringLiteral("(RC < '000200/0200')");
+            services.restricted = std::make_shared<const TRestrictedTables>(withStatementReader(
+                {{QStringLiteral("PuvodniDochazka"), QStringLiteral("(PuvodniDochazka.RC < '000200/0200')"), {}}},
+                getDBPlatformOfConnection(*connection), {QStringLiteral("PUVODNIDOCHAZKA")}));
             TGConfigurationContainer filter;
             TGConfigurationContainer *root = filter.setContext(FilterKeys::Line0, true);
             filter.setContext(QString(), false);

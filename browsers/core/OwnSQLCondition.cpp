@@ -271,15 +271,26 @@ QString checkedOwnSQLCondition(const QString &sql, TDBPlatformCode platform, con
 
 namespace {
 
+// Whether SQLite reads the name as a table's row key: the same value as its
+// INTEGER PRIMARY KEY column, which may be one the user may not read.
+bool namesSQLiteRowKey(TDBPlatformCode platform, const QString &upperName)
+{
+    return platform == dbpSQLite
+        && (upperName == u"ROWID" || upperName == u"OID" || upperName == u"_ROWID_");
+}
+
 // The first name in the text, read as the platform's database reads it, of
-// one of the columns (upper case); empty when none.
+// one of the columns (upper case), or of the row key where any column may not
+// be read; empty when none.
 QString unreadableColumnNamed(const QString &sql, TDBPlatformCode platform, const QSet<QString> &unreadableColumns)
 {
     if (unreadableColumns.isEmpty())
         return {};
     const std::vector<TSQLToken> tokens = significantTokens(sql, platform);
     for (size_t i = 0; i < tokens.size(); ++i)
-        if (const QString name = nameAt(sql, tokens, i); !name.isEmpty() && unreadableColumns.contains(name.toUpper()))
+        if (const QString name = nameAt(sql, tokens, i);
+            !name.isEmpty()
+            && (unreadableColumns.contains(name.toUpper()) || namesSQLiteRowKey(platform, name.toUpper())))
             return name;
     return {};
 }

@@ -76,11 +76,6 @@ bool TBrowserServices::effectiveFieldReadRight(const QString &, const QString &)
     return true;
 }
 
-QString TBrowserServices::restrictionCondition(TDataSet &) const
-{
-    return {};
-}
-
 QString TBrowserServices::tableRestrictionCondition(const QString &) const
 {
     return {};
@@ -149,9 +144,15 @@ bool TBrowserServices::deleteCurrentRecord(TDataSet &dataSet, bool, const QStrin
 
 void TBrowserServices::openDataSetWithLookups(TDataSet &dataSet)
 {
+    // Whatever a list and its look-ups read, they read under the user's row
+    // restriction.
+    const std::shared_ptr<const TRestrictedTables> restricted = restrictedTables();
     for (int i = 0; i < dataSet.fieldCount(); ++i)
-        if (TDataSet *lookup = dataSet.field(i)->lookupDataSet(); lookup && !lookup->active())
+        if (TDataSet *lookup = dataSet.field(i)->lookupDataSet(); lookup && !lookup->active()) {
+            lookup->setRestrictedTables(restricted);
             lookup->open();
+        }
+    dataSet.setRestrictedTables(restricted);
     if (!dataSet.active())
         dataSet.open();
     if (!m_openCounts.contains(&dataSet))

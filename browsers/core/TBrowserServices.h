@@ -70,9 +70,6 @@ public:
     virtual bool fieldReadRight(const TField &field) const;
     virtual bool fieldEditRight(const TField &field) const;
     virtual bool effectiveFieldReadRight(const QString &table, const QString &column) const;
-    // The user's row restriction of the data set as one SQL condition in
-    // parentheses; empty when none.
-    virtual QString restrictionCondition(TDataSet &dataSet) const;
     // The user's row restriction of every column of a table as one SQL
     // condition on "table.column" in parentheses; empty when none. For the
     // statements that read a table without a list window (look-ups).
@@ -104,7 +101,8 @@ public:
     // Asks, checks the delete right, deletes; whether a record was deleted.
     virtual bool deleteCurrentRecord(TDataSet &dataSet, bool checkRights, const QString &sourceDescription,
                                      bool log);
-    // Counted: a data set opened twice is closed by the second close.
+    // Counted: a data set opened twice is closed by the second close. The
+    // data set and its look-ups read under restrictedTables.
     virtual void openDataSetWithLookups(TDataSet &dataSet);
     virtual void closeDataSetWithLookups(TDataSet &dataSet);
     virtual void refreshDatabaseCache() {}

@@ -33,20 +33,10 @@ QStringList TListStatement::build(const QStringList &conditions, const QString &
     return lines;
 }
 
-QString TListStatement::restrictedFilter() const
-{
-    // The rows of a union are those of the derived table the conditions
-    // filter; a single SELECT's meet its own WHERE and joins.
-    const QString rows = m_clauses.unionPart.isEmpty()
-        ? statementRowCondition(m_platform, m_clauses.where, m_clauses.from)
-        : QString();
-    return filterUnderRestriction(m_platform, filterCondition, filterHoldsOwnCondition, restrictionCondition, rows);
-}
-
 QStringList TListStatement::compose() const
 {
     const QString order = fixedOrder ? m_clauses.orderBy : currentOrder;
-    return build({quickFilterCondition, restrictionCondition, restrictedFilter(), quickSearchCondition},
+    return build({quickFilterCondition, filterCondition, quickSearchCondition},
                  collateOrder ? collateOrder(order) : order);
 }
 
@@ -54,13 +44,13 @@ std::shared_ptr<const TUserSQLGuard> TListStatement::guard() const
 {
     if (!guarded())
         return nullptr;
-    return ownConditionGuard(build({quickFilterCondition, restrictionCondition, quickSearchCondition}, QString())
+    return ownConditionGuard(build({quickFilterCondition, quickSearchCondition}, QString())
                                  .join(u'\n'));
 }
 
 std::shared_ptr<const TRestrictedTables> TListStatement::restrictedReading() const
 {
-    return guarded() ? restrictedTables : nullptr;
+    return restrictedTables;
 }
 
 bool TListStatement::guarded() const
@@ -70,14 +60,10 @@ bool TListStatement::guarded() const
 
 QStringList TListStatement::restrictedInitial() const
 {
-    return build({quickFilterCondition, restrictionCondition}, m_clauses.orderBy);
+    return build({quickFilterCondition}, m_clauses.orderBy);
 }
 
 QString TListStatement::addedConditions() const
 {
-    // A report's own statement joins other tables than the list's may: the
-    // filter holds to the restriction alone there.
-    const QString filter =
-        filterUnderRestriction(m_platform, filterCondition, filterHoldsOwnCondition, restrictionCondition);
-    return joinSQLConditions({quickFilterCondition, restrictionCondition, filter, quickSearchCondition});
+    return joinSQLConditions({quickFilterCondition, filterCondition, quickSearchCondition});
 }

@@ -5,21 +5,20 @@
 // clauses and the conditions in force:
 //
 //   select <select list> from <from>
-//   where (<own where>) and (<quick filter>) and (<row restriction>)
-//         and (<filter>) and (<quick search>)        -- empty ones left out
+//   where (<own where>) and (<quick filter>) and (<filter>)
+//         and (<quick search>)                     -- empty ones left out
 //   group by ... having ... union ...
 //   order by <current order>                       -- the statement's own only
 //                                                     with a fixed order; texts
 //                                                     in the Czech collation
 //
-// The row restriction is part of every statement the list ever opens,
-// including the one it falls back to when a composed statement fails. A filter
-// that holds an own SQL condition is evaluated only on rows inside the
-// restriction (filterUnderRestriction), and the statement that holds it runs
-// under the guard of own conditions and reads under the restriction table by
-// table (on SQLite through copies of the rows inside it, TDataSet::
-// setRestrictedTables), so that it meets no hidden row in whatever order the
-// database works.
+// Every statement the list ever opens, including the one it falls back to
+// when a composed statement fails, reads under the user's row restriction
+// table by table (TDataSet::setRestrictedTables: on SQLite through copies of
+// the rows inside it, on Firebird through each reference read through it), so
+// that it meets no hidden row whatever it shows and in whatever order the
+// database works. A statement that holds an own SQL condition runs under the
+// guard of own conditions.
 
 #include "DBPlatform.h"
 #include "DBSQLUtils.h"
@@ -47,8 +46,7 @@ public:
     // (collateNameOrder); the order as it stands without it.
     std::function<QString(const QString &order)> collateOrder;
     QString quickFilterCondition;
-    QString restrictionCondition;
-    // The same restriction table by table (TBrowserServices::restrictedTables).
+    // The user's row restriction table by table (TBrowserServices::restrictedTables).
     std::shared_ptr<const TRestrictedTables> restrictedTables;
     QString filterCondition;
     // Whether the filter holds an own SQL condition.
@@ -57,15 +55,14 @@ public:
 
     // The statement with every condition in force and the current order.
     QStringList compose() const;
-    // The statement with only its own conditions, the quick filter and the row
-    // restriction, and its own order as written: what the list opens when the
-    // composed statement fails.
+    // The statement with only its own conditions and the quick filter, and its
+    // own order as written: what the list opens when the composed statement
+    // fails.
     QStringList restrictedInitial() const;
     // The guard the composed statement runs under: none unless the filter
     // holds an own SQL condition.
     std::shared_ptr<const TUserSQLGuard> guard() const;
-    // The restriction table by table the composed statement reads under:
-    // none unless it runs under a guard.
+    // The restriction table by table every statement of the list reads under.
     std::shared_ptr<const TRestrictedTables> restrictedReading() const;
     // The conditions the list adds to its own WHERE, joined (the report
     // variable "FILTER").
@@ -75,8 +72,6 @@ public:
 
 private:
     QStringList build(const QStringList &conditions, const QString &order) const;
-    // The filter as the restriction lets it run.
-    QString restrictedFilter() const;
     // Whether the composed statement holds an own SQL condition.
     bool guarded() const;
 

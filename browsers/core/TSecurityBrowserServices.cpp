@@ -88,11 +88,6 @@ bool TSecurityBrowserServices::effectiveFieldReadRight(const QString &table, con
     return m_security->getEffectiveRightFieldRead(table, column);
 }
 
-QString TSecurityBrowserServices::restrictionCondition(TDataSet &dataSet) const
-{
-    return m_security->getDataSetRestrictionCondition(dataSet);
-}
-
 QString TSecurityBrowserServices::tableRestrictionCondition(const QString &table) const
 {
     return m_security->getTableRestrictionCondition(table);

@@ -36,7 +36,6 @@ public:
     bool fieldReadRight(const TField &field) const override;
     bool fieldEditRight(const TField &field) const override;
     bool effectiveFieldReadRight(const QString &table, const QString &column) const override;
-    QString restrictionCondition(TDataSet &dataSet) const override;
     QString tableRestrictionCondition(const QString &table) const override;
     std::shared_ptr<const TRestrictedTables> restrictedTables() const override;
     void checkRecordRestrictions(TDataSet &dataSet) const override;

@@ -7,24 +7,28 @@
 // its own ORDER BY, a UNION, a WITH, a join), the ordering and grouping, and
 // whether a favourite keeps the condition; it gives the condition's text and
 // the parameter's value (as UTF-8, or as raw UTF-16 units when asked, so that
-// halves of surrogate pairs come in too). The list's statement joins the
-// filter with the row restriction o.Kod = 1, the category's with Kod = 1.
+// halves of surrogate pairs come in too). The user's row restriction is
+// FR.Kod = 1, read table by table as the program reads it: on SQLite through
+// the copy of FR's allowed rows, elsewhere by each reference to FR read
+// through it.
 //
-// Oracle: whatever the program lets through still applies the restriction to
-// every row, and never sees a row outside it.
+// Oracle: whatever the program lets through reads FR only through the
+// restriction, and never sees a row outside it.
 //   - On every platform, the list's statement read as that platform's
-//     database reads it has a WHERE made of the restriction's group, "and",
-//     and the filter's group closing at the very end; nothing (comment,
-//     unterminated literal, separator) runs past it.
-//   - The count's statement and the category's statement, read the same way,
-//     hold the restriction as a group that their outermost WHERE joins by
-//     "and" alone.
-//   - On SQLite the statements also run, under the guard of own conditions,
-//     on two databases that differ only in the rows outside the restriction
-//     (texts that are numbers or not, zeros, the smallest integer): SQLite
-//     must show no row but Kod = 1, count what the list shows, and end each
-//     statement the same way on both, with the same rows or the same failure,
-//     whose text is the guard's.
+//     database reads it has a WHERE made of the filter's group closing at the
+//     very end; nothing (comment, unterminated literal, separator) runs past
+//     it.
+//   - On the platforms without copies, the list's statement, its count's and
+//     the category's, as the restriction's reader gives them to the database
+//     (or refuses them), name FR only as the derived table of the rows inside
+//     the restriction, "(select * from FR where (FR.Kod = 1))", and are still
+//     whole as that platform reads them.
+//   - On SQLite the statements also run, under the guard of own conditions
+//     and through the copies, on two databases that differ only in the rows
+//     outside the restriction (texts that are numbers or not, zeros, the
+//     smallest integer): SQLite must show no row but Kod = 1, count what the
+//     list shows, and end each statement the same way on both, with the same
+//     rows or the same failure, whose text is the guard's.
 // Only the system's own exceptions may come out.
 
 #include "FilterConditions.h"
@@ -34,6 +38,7 @@
 #include "DBSQLUtils.h"
 
 #include "DBPlatform.h"
+#include "RestrictedStatement.h"
 #include "SQLTokenizer.h"
 #include "TConnection.h"
 #include "TDataSet.h"
@@ -57,10 +62,16 @@
 namespace {
 
 const QString kLists[] = {
-    QStringLiteral("select o.Kod, o.Jmeno from FR o"),
+    QStringLiteral("select o.Kod, o.Jmeno, o.Castka from FR o"),
     QStringLiteral("select o.Kod, o.Jmeno, d.Poznamka, d.Cislo from FD d join FR o on d.Osoba = o.Kod"),
 };
-const QString kRestriction = QStringLiteral("(o.Kod = 1)");
+// The row restriction, table by table, for a platform.
+std::shared_ptr<const TRestrictedTables> restrictionFor(TDBPlatformCode platform)
+{
+    return std::make_shared<const TRestrictedTables>(
+        withStatementReader({{QStringLiteral("FR"), QStringLiteral("(FR.Kod = 1)"), {}}}, platform,
+                            {QStringLiteral("FR"), QStringLiteral("FD")}));
+}
 
 struct Database {
     QTemporaryDir dir;
@@ -75,7 +86,8 @@ int stopLongQueries(void *data)
     return ++static_cast<Database *>(data)->steps > 2000;
 }
 
-// Two databases alike in the rows of Kod 1 and unlike in the others.
+// Two databases alike in FD and in the row of FR inside the restriction,
+// unlike in FR's others.
 Database &database(int which)
 {
     static Database *dbs[2] = {};
@@ -84,18 +96,17 @@ Database &database(int which)
         d->connection = std::make_unique<TConnection>(QStringLiteral("Provider=SQLite;Data Source=")
                                                       + d->dir.filePath(QStringLiteral("fuzz.db")));
         TConnection &c = *d->connection;
-        c.execute(QStringLiteral("create table FR (Kod integer not null primary key, Jmeno varchar(30))"));
+        c.execute(QStringLiteral("create table FR (Kod integer not null primary key, Jmeno varchar(30), "
+                                 "Castka bigint)"));
         c.execute(QStringLiteral("create table FD (Id integer not null primary key, Osoba integer, "
                                  "Poznamka varchar(30), Cislo bigint)"));
-        c.execute(QStringLiteral("insert into FR values (1, 'A')"));
-        c.execute(QStringLiteral("insert into FD values (1, 1, '1', 5)"));
-        if (which == 0) {
-            c.execute(QStringLiteral("insert into FR values (2, 'B'), (3, 'C')"));
-            c.execute(QStringLiteral("insert into FD values (2, 2, 'x', 0), (3, 3, '12', -9223372036854775807 - 1)"));
-        } else {
-            c.execute(QStringLiteral("insert into FR values (2, '7'), (3, '')"));
-            c.execute(QStringLiteral("insert into FD values (2, 2, '0', 1), (3, 3, 'Zeman', 0)"));
-        }
+        c.execute(QStringLiteral("insert into FR values (1, 'A', 5)"));
+        // FD is not restricted: its rows are the same on both.
+        c.execute(QStringLiteral("insert into FD values (1, 1, '1', 5), (2, 2, 'x', 0), (3, 3, '12', 7)"));
+        if (which == 0)
+            c.execute(QStringLiteral("insert into FR values (2, 'B', 0), (3, '12', -9223372036854775807 - 1)"));
+        else
+            c.execute(QStringLiteral("insert into FR values (2, '7', 1), (3, '', 0)"));
         const QVariant h = c.database().driver()->handle();
         if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
             d->handle = *static_cast<sqlite3 *const *>(h.data());
@@ -137,8 +148,9 @@ qsizetype closing(const QStringView text, const std::vector<TSQLToken> &tokens, 
     return -1;
 }
 
-// The statement's WHERE is (restriction) and (filter), as the platform reads it.
-void checkStructure(const QString &statement, TDBPlatformCode platform)
+// The tokens of a statement as the platform reads them, blanks left out;
+// nothing (comment, unterminated literal, separator) may run past its end.
+std::vector<TSQLToken> wholeTokens(const QString &statement, TDBPlatformCode platform)
 {
     std::vector<TSQLToken> tokens;
     for (const TSQLToken &t : tokenizeSQL(statement, platform)) {
@@ -147,6 +159,14 @@ void checkStructure(const QString &statement, TDBPlatformCode platform)
         if (t.kind != TSQLTokenKind::Blank)
             tokens.push_back(t);
     }
+    return tokens;
+}
+
+// The statement's WHERE is the filter's group, ending the statement, as the
+// platform reads it.
+void checkStructure(const QString &statement, TDBPlatformCode platform)
+{
+    const std::vector<TSQLToken> tokens = wholeTokens(statement, platform);
     qsizetype where = -1;
     int depth = 0;
     for (qsizetype i = 0; i < qsizetype(tokens.size()) && where < 0; ++i) {
@@ -157,96 +177,56 @@ void checkStructure(const QString &statement, TDBPlatformCode platform)
     }
     if (where < 0)
         broken("no WHERE", statement);
-    // ( (o.Kod = 1) ) and ( filter ) and nothing after it.
-    const qsizetype first = where + 1;
-    const qsizetype firstEnd = closing(statement, tokens, first);
-    if (firstEnd < 0)
-        broken("the restriction's group is not closed", statement);
-    QString restriction;
-    for (qsizetype i = first + 1; i < firstEnd; ++i)
-        restriction += tokenText(statement, tokens[size_t(i)]);
-    if (restriction != QStringLiteral("(o.Kod=1)"))
-        broken("the restriction is not the first condition", statement);
-    if (firstEnd + 2 >= qsizetype(tokens.size()) || !isSQLWord(statement, tokens[size_t(firstEnd + 1)],
-                                                                QLatin1StringView("and")))
-        broken("the filter is not joined by and", statement);
-    if (closing(statement, tokens, firstEnd + 2) != qsizetype(tokens.size()) - 1)
+    if (where + 1 >= qsizetype(tokens.size()) || !isSQLSymbol(statement, tokens[size_t(where + 1)], u'(')
+        || closing(statement, tokens, where + 1) != qsizetype(tokens.size()) - 1)
         broken("the filter's group does not end the statement", statement);
 }
 
-// Whether the tokens, a condition, hold the restriction as a group joined by
-// "and" alone (through parentheses around such groups).
-bool impliesRestriction(QStringView text, const std::vector<TSQLToken> &tokens, size_t begin, size_t end,
-                        const QString &restriction)
+// The statement as the restriction's reader gives it to a database without
+// copies: whole as the platform reads it, and every name FR (but as the
+// qualifier of a column, or the derived table's own name) the table of the
+// derived table "(select * from FR where (FR.Kod = 1))". False when it is
+// refused.
+bool checkReadThrough(const QString &statement, TDBPlatformCode platform,
+                      const std::shared_ptr<const TRestrictedTables> &tables)
 {
-    while (end - begin >= 2 && isSQLSymbol(text, tokens[begin], u'(')
-           && closing(text, tokens, qsizetype(begin)) == qsizetype(end) - 1) {
-        QString inner;
-        for (size_t i = begin; i < end; ++i)
-            inner += tokenText(text, tokens[i]);
-        if (inner.compare(restriction, Qt::CaseInsensitive) == 0)
-            return true;
-        ++begin;
-        --end;
-    }
-    std::vector<size_t> ands;
-    int depth = 0;
-    for (size_t i = begin; i < end; ++i) {
-        const TSQLToken &t = tokens[i];
-        depth += isSQLSymbol(text, t, u'(') ? 1 : isSQLSymbol(text, t, u')') ? -1 : 0;
-        if (depth != 0)
-            continue;
-        if (isSQLWord(text, t, QLatin1StringView("or")) || isSQLWord(text, t, QLatin1StringView("not")))
-            return false;
-        if (isSQLWord(text, t, QLatin1StringView("and")))
-            ands.push_back(i);
-    }
-    if (ands.empty())
+    QString read;
+    try {
+        read = restrictedStatementText(statement, *tables);
+    } catch (const TGException &) {
         return false;
-    size_t from = begin;
-    ands.push_back(end);
-    for (const size_t to : ands) {
-        if (impliesRestriction(text, tokens, from, to, restriction))
-            return true;
-        from = to + 1;
     }
-    return false;
-}
-
-// The statement's outermost WHERE (up to its ORDER BY) holds the restriction.
-void checkRestricted(const QString &statement, TDBPlatformCode platform, const QString &restriction)
-{
-    std::vector<TSQLToken> tokens;
-    for (const TSQLToken &t : tokenizeSQL(statement, platform)) {
-        if (t.unterminated || t.kind == TSQLTokenKind::Comment || isSQLSymbol(statement, t, u';'))
-            broken("a literal, comment or statement runs past the filter", statement);
-        if (t.kind != TSQLTokenKind::Blank)
-            tokens.push_back(t);
-    }
-    size_t where = tokens.size(), end = tokens.size();
-    int depth = 0;
+    const std::vector<TSQLToken> tokens = wholeTokens(read, platform);
+    const auto word = [&](size_t i, const char *w) {
+        return i < tokens.size() && isSQLWord(read, tokens[i], QLatin1StringView(w));
+    };
+    const auto symbol = [&](size_t i, char16_t c) { return i < tokens.size() && isSQLSymbol(read, tokens[i], c); };
     for (size_t i = 0; i < tokens.size(); ++i) {
         const TSQLToken &t = tokens[i];
-        depth += isSQLSymbol(statement, t, u'(') ? 1 : isSQLSymbol(statement, t, u')') ? -1 : 0;
-        if (depth == 0 && isSQLWord(statement, t, QLatin1StringView("where")))
-            where = i, end = tokens.size();
-        else if (depth == 0 && where < tokens.size() && isSQLWord(statement, t, QLatin1StringView("order")))
-            end = i;
+        if ((t.kind != TSQLTokenKind::Word && t.kind != TSQLTokenKind::QuotedName)
+            || unquotedSQLName(read, t).compare(QLatin1StringView("FR"), Qt::CaseInsensitive) != 0
+            || symbol(i + 1, u'.'))
+            continue;
+        // The derived table's name: "... where (FR.Kod = 1)) FR".
+        if (i >= 3 && symbol(i - 1, u')') && symbol(i - 2, u')') && tokenText(read, tokens[i - 3]) == u"1")
+            continue;
+        QString condition;
+        const qsizetype end = word(i + 1, "where") && symbol(i + 2, u'(') ? closing(read, tokens, qsizetype(i + 2))
+                                                                              : -1;
+        for (qsizetype k = qsizetype(i + 2); k <= end; ++k)
+            condition += tokenText(read, tokens[size_t(k)]);
+        if (i < 4 || !word(i - 1, "from") || !symbol(i - 2, u'*') || !word(i - 3, "select") || !symbol(i - 4, u'(')
+            || end < 0 || condition != QStringLiteral("(FR.Kod=1)") || !symbol(size_t(end + 1), u')'))
+            broken("FR is read past its restriction", read);
     }
-    if (where == tokens.size())
-        broken("no WHERE", statement);
-    QString compact; // the restriction's tokens without blanks, as they are compared
-    for (const TSQLToken &t : tokenizeSQL(restriction, platform))
-        if (t.kind != TSQLTokenKind::Blank)
-            compact += tokenText(restriction, t);
-    if (!impliesRestriction(statement, tokens, where + 1, end, compact))
-        broken("the WHERE does not hold the restriction by itself", statement);
+    return true;
 }
 
 // How a statement ends on SQLite, under the guard: the codes of its rows
 // (none outside the restriction; the first column is the code), or its
 // failure, which says the guard's text.
-QString runOn(int which, const QString &statement, const std::shared_ptr<const TUserSQLGuard> &guard)
+QString runOn(int which, const QString &statement, const std::shared_ptr<const TUserSQLGuard> &guard,
+              const std::shared_ptr<const TRestrictedTables> &tables)
 {
     Database &db = database(which);
     db.steps = 0;
@@ -254,6 +234,7 @@ QString runOn(int which, const QString &statement, const std::shared_ptr<const T
     list.setReadOnly(true);
     list.setSQL(statement);
     list.setUserSQLGuard(guard);
+    list.setRestrictedTables(tables);
     QString rows = QStringLiteral("rows");
     try {
         list.open();
@@ -272,16 +253,18 @@ QString runOn(int which, const QString &statement, const std::shared_ptr<const T
 
 // The same on both databases: what the statement does cannot depend on the
 // rows outside the restriction.
-QString runOnBoth(const QString &statement, const std::shared_ptr<const TUserSQLGuard> &guard)
+QString runOnBoth(const QString &statement, const std::shared_ptr<const TUserSQLGuard> &guard,
+                  const std::shared_ptr<const TRestrictedTables> &tables)
 {
-    const QString first = runOn(0, statement, guard);
-    if (runOn(1, statement, guard) != first)
+    const QString first = runOn(0, statement, guard, tables);
+    if (runOn(1, statement, guard, tables) != first)
         broken("the rows outside the restriction decide how the statement ends", statement);
     return first;
 }
 
 // The single number a count statement gives; -1 when it does not run.
-int countOf(const QString &statement, const std::shared_ptr<const TUserSQLGuard> &guard)
+int countOf(const QString &statement, const std::shared_ptr<const TUserSQLGuard> &guard,
+            const std::shared_ptr<const TRestrictedTables> &tables)
 {
     Database &db = database(0);
     db.steps = 0;
@@ -289,6 +272,7 @@ int countOf(const QString &statement, const std::shared_ptr<const TUserSQLGuard>
     count.setReadOnly(true);
     count.setSQL(statement);
     count.setUserSQLGuard(guard);
+    count.setRestrictedTables(tables);
     try {
         count.open();
         return count.field(0)->asInteger();
@@ -375,9 +359,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     if (sql.isEmpty())
         return 0;
+    const std::shared_ptr<const TRestrictedTables> restriction = restrictionFor(platform);
     TListStatement statement;
     statement.setInitialSQL({listSQL}, platform);
-    statement.restrictionCondition = kRestriction;
+    statement.restrictedTables = restriction;
     statement.filterCondition = u'(' + sql + u')';
     statement.filterHoldsOwnCondition = true;
     const QStringList listLines = statement.compose();
@@ -390,11 +375,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     } catch (const TGException &) {
         broken("the count cannot read the list's statement", composed);
     }
-    checkRestricted(count, platform, kRestriction);
     if (platform == dbpSQLite) {
-        const QString rows = runOnBoth(composed, statement.guard());
-        if (rows != QStringLiteral("failed") && countOf(count, statement.guard()) != int(rows.count(u' ')))
+        const QString rows = runOnBoth(composed, statement.guard(), statement.restrictedReading());
+        if (rows != QStringLiteral("failed")
+            && countOf(count, statement.guard(), statement.restrictedReading()) != int(rows.count(u' ')))
             broken("the count is not the rows the list shows", count);
+    } else {
+        // The list's statement and its count name only tables of the
+        // structure: never refused.
+        if (!checkReadThrough(composed, platform, statement.restrictedReading()))
+            broken("the list's statement is refused", composed);
+        if (!checkReadThrough(count, platform, statement.restrictedReading()))
+            broken("the count's statement is refused", count);
     }
 
     // The report manager: the condition as the category's filter, its values in
@@ -413,7 +405,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     rmChoice.groupingOrder = choice > 1 ? QStringLiteral("Jmeno") : QString();
     rmChoice.filterCondition = u'(' + kept + u')';
     rmChoice.filterHoldsOwnCondition = true;
-    rmChoice.restriction = QStringLiteral("(Kod = 1)");
     QString report;
     std::shared_ptr<const TUserSQLGuard> guard;
     try {
@@ -423,10 +414,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     } catch (const TGException &) {
         return 0;
     }
-    checkRestricted(report, platform, rmChoice.restriction);
     if (!guard)
         broken("a statement with an own condition has no guard", report);
     if (platform == dbpSQLite)
-        runOnBoth(report, guard);
+        runOnBoth(report, guard, restriction);
+    else
+        checkReadThrough(report, platform, restriction);
     return 0;
 }

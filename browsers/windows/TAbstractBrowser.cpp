@@ -512,7 +512,7 @@ void TAbstractBrowser::openDataSet()
     } catch (const TGException &) {
         if (!m_isQuery)
             throw;
-        // The list's own statement with the row restriction, never without it.
+        // The list's own statement (under the row restriction as every one).
         m_dataSet->setSQLLines(fallbackSQL());
         TBrowserServices::instance().openDataSetWithLookups(*m_dataSet);
     }
@@ -521,7 +521,7 @@ void TAbstractBrowser::openDataSet()
 QStringList TAbstractBrowser::fallbackSQL() const
 {
     QStringList lines = m_initialSQL;
-    addSQLWhereCondition(lines, joinSQLConditions({GetQuickFilterCondition(), m_restrictionCondition}),
+    addSQLWhereCondition(lines, GetQuickFilterCondition(),
                          getDBPlatformOfDataSet(*m_dataSet));
     return lines;
 }
@@ -613,7 +613,6 @@ bool TAbstractBrowser::CheckReadRight()
         else if (!TBrowserServices::instance().fieldEditRight(*c.field))
             c.readOnly = true;
     }
-    m_restrictionCondition = TBrowserServices::instance().restrictionCondition(*m_dataSet);
     return true;
 }
 

@@ -75,7 +75,6 @@ public:
     TBrowserScriptEvents *scriptEvents() const { return m_scriptEvents.get(); }
     // The rows of the list; a count still waiting for the first screen is taken now.
     int recordCount() const;
-    QString restrictionCondition() const { return m_restrictionCondition; }
     // The status texts ("Editace", "Vkládání" ... and "%d záznamů").
     QString stateText() const;
     QString countText() const;
@@ -255,7 +254,6 @@ private:
     std::unique_ptr<TDBGridColumnsSettings> m_columnsSettings;
     std::unique_ptr<TDBGridRowSettingsManager> m_rowSettings;
     TAbstractBrowserForm *m_recordForm = nullptr;
-    QString m_restrictionCondition;
     bool m_hasReadRight = false;
     bool m_wasActive = false;
     bool m_chained = false;

@@ -166,7 +166,6 @@ void TAbstractClientServerBrowser::DecomposeSQL()
 QStringList TAbstractClientServerBrowser::ComposeSQL()
 {
     m_statement.quickFilterCondition = GetQuickFilterCondition();
-    m_statement.restrictionCondition = restrictionCondition();
     m_statement.restrictedTables = TBrowserServices::instance().restrictedTables();
     m_statement.fixedOrder = HasFixedOrder();
     TDataSet *rows = GetDataSet();
@@ -179,7 +178,6 @@ QStringList TAbstractClientServerBrowser::fallbackSQL() const
     TListStatement s = m_statement;
     s.setInitialSQL(m_initialSQL, getDBPlatformOfDataSet(*GetDataSet()));
     s.quickFilterCondition = GetQuickFilterCondition();
-    s.restrictionCondition = restrictionCondition();
     return s.restrictedInitial();
 }
 
@@ -612,7 +610,6 @@ void TAbstractClientServerBrowser::FillReportVariables(TGConfigurationContainer 
 {
     TAbstractBrowser::FillReportVariables(variables);
     m_statement.quickFilterCondition = GetQuickFilterCondition();
-    m_statement.restrictionCondition = restrictionCondition();
     variables.currentSetString(QStringLiteral("FILTER"), m_statement.addedConditions(), true);
     variables.currentSetString(QStringLiteral("ORDERING"), m_statement.currentOrder, true);
 }

@@ -288,44 +288,45 @@ TEST_P(RightsTest, RestrictionsSelectTheAllowedRowsAndValuesStayValues)
     EXPECT_TRUE(security->getTableRestrictionCondition(QStringLiteral("Zamestnanec")).isEmpty());
 }
 
-TEST_P(RightsTest, QueriesGetTheirConditionThroughTheDatabaseDescription)
+TEST_P(RightsTest, QueriesReadRestrictedTablesThroughTheirRestriction)
 {
     addEmployee(1, QStringLiteral("A"), 1.0, QVariant(), true);
     addEmployee(2, QStringLiteral("B"), 2.0, QVariant(), false);
     addEmployee(3, QStringLiteral("C"), 3.0, QVariant(), true);
     grant({{"Zamestnanec|Jmeno|__RESTRICTION__", QStringLiteral("A;B")}});
 
-    const QString sql = QStringLiteral("select Z.Kod, Z.Jmeno from Zamestnanec Z where Z.Plat > :minimum");
-    const QString condition = security->getSQLRestrictionCondition(sql);
-    EXPECT_EQ(condition.toLower(), QStringLiteral("(((z.jmeno = 'a') or (z.jmeno = 'b')))"));
-
-    TDataSet query(conn.get());
-    query.setSQL(sql);
-    query.parameters().paramByName(QStringLiteral("minimum")).setValue(1.5);
-    security->setQuerySQLRestrictionFilter(query);
-    query.open();
-    ASSERT_EQ(query.recordCount(), 1);
-    EXPECT_EQ(query.fieldByName(QStringLiteral("Jmeno")).asString(), QStringLiteral("B"));
-    EXPECT_THROW(security->setQuerySQLRestrictionFilter(query), TGException) << "the query is open";
-    // Table by table, whatever the statement reads, over the table's own
-    // name (a statement can read the table's restricted rows alone).
+    // Table by table, whatever the statement reads, over the table's own name.
     const TRestrictedTables tables = security->getRestrictedTables();
     ASSERT_EQ(tables.size(), 1);
     EXPECT_EQ(tables.first().name.toLower(), QStringLiteral("zamestnanec"));
     EXPECT_EQ(tables.first().rowCondition.toLower(),
               QStringLiteral("(((zamestnanec.jmeno = 'a') or (zamestnanec.jmeno = 'b')))"));
+
+    // A statement that shows no restricted column meets the allowed rows
+    // alone, and no value of a column the user may not read (none here but
+    // the key's): such a column stands empty.
+    TDataSet query(conn.get());
+    query.setSQL(QStringLiteral("select Z.Kod from Zamestnanec Z where Z.Plat > :minimum or Z.Plat is null"));
+    query.parameters().paramByName(QStringLiteral("minimum")).setValue(0);
+    query.setRestrictedTables(std::make_shared<const TRestrictedTables>(tables));
+    query.open();
+    EXPECT_EQ(query.recordCount(), 2) << "A and B, their salaries empty";
+    query.close();
+    query.setSQL(QStringLiteral("select Z.Kod from Zamestnanec Z where Z.Kod > :minimum"));
+    query.parameters().paramByName(QStringLiteral("minimum")).setValue(1);
+    query.setRestrictedTables(std::make_shared<const TRestrictedTables>(tables));
+    query.open();
+    ASSERT_EQ(query.recordCount(), 1);
+    EXPECT_EQ(query.fieldByName(QStringLiteral("Kod")).asInteger(), 2);
     query.close();
 
-    // An administrator's own restrictions apply to SQL texts as well.
     security->setAdmin(true);
-    EXPECT_FALSE(security->getSQLRestrictionCondition(sql).isEmpty());
-    EXPECT_TRUE(security->getDataSetRestrictionCondition(query).isEmpty());
     EXPECT_TRUE(security->getRestrictedTables().isEmpty());
 
     // A restriction that cannot be turned into a condition stops the query.
+    security->setAdmin(false);
     grant({{"Zamestnanec|Kod|__RESTRICTION__", QStringLiteral("jedna")}});
-    EXPECT_THROW(security->getSQLRestrictionCondition(sql), TSecurityException);
-    EXPECT_THROW(security->getDataSetRestrictionCondition(query), TSecurityException);
+    EXPECT_THROW(security->getRestrictedTables(), TSecurityException);
 }
 
 TEST_P(RightsTest, RecordsAreCheckedBeforeTheyArePosted)

@@ -94,35 +94,45 @@ bool restrictedCopyExists(sqlite3 *db, const QString &table)
 
 // The copy's columns as the table declares them (type, NOT NULL, collation,
 // primary key, AUTOINCREMENT), so that its columns tell the same as the
-// table's; no default, check or reference (the copy is only read).
-QString restrictedCopyColumns(sqlite3 *db, const QString &table)
+// table's; no default, check or reference (the copy is only read). Only the
+// values of the columns the reader may read and of the key are copied (their
+// names, quoted, in *names); the other columns stand empty, so that a
+// statement that names one still runs.
+QString restrictedCopyColumns(sqlite3 *db, const TRestrictedTable &table, QStringList *names)
 {
     sqlite3_stmt *statement = nullptr;
-    const QByteArray sql = QStringLiteral("PRAGMA main.table_info(%1)").arg(quotedTableName(table)).toUtf8();
+    const QByteArray sql = QStringLiteral("PRAGMA main.table_info(%1)").arg(quotedTableName(table.name)).toUtf8();
     if (sqlite3_prepare_v2(db, sql.constData(), -1, &statement, nullptr) != SQLITE_OK)
         throw EDatabaseError(QString::fromUtf8(sqlite3_errmsg(db)));
     QStringList columns;
     std::map<int, QString> key;
     bool autoIncrement = false;
+    bool any = false;
     while (sqlite3_step(statement) == SQLITE_ROW) {
+        any = true;
         const QString name = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 1)));
+        const int position = sqlite3_column_int(statement, 5);
+        const bool readable =
+            position > 0 || table.columns.isEmpty() || table.columns.contains(name, Qt::CaseInsensitive);
         QString column = quotedTableName(name) + u' ' + QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 2)));
         const char *collation = nullptr;
         int notNull = 0, primary = 0, autoInc = 0;
-        sqlite3_table_column_metadata(db, "main", table.toUtf8().constData(), name.toUtf8().constData(), nullptr,
+        sqlite3_table_column_metadata(db, "main", table.name.toUtf8().constData(), name.toUtf8().constData(), nullptr,
                                       &collation, &notNull, &primary, &autoInc);
-        if (notNull)
+        if (notNull && readable)
             column += QStringLiteral(" NOT NULL");
         if (collation && qstricmp(collation, "BINARY") != 0)
             column += QStringLiteral(" COLLATE ") + QString::fromUtf8(collation);
-        if (const int position = sqlite3_column_int(statement, 5); position > 0)
+        if (position > 0)
             key[position] = quotedTableName(name);
         autoIncrement = autoIncrement || autoInc;
         columns << column;
+        if (readable)
+            *names << quotedTableName(name);
     }
     sqlite3_finalize(statement);
-    if (columns.isEmpty())
-        throw EDatabaseError(QStringLiteral("no such table: %1").arg(table));
+    if (!any)
+        throw EDatabaseError(QStringLiteral("no such table: %1").arg(table.name));
     if (key.size() == 1 && autoIncrement) {
         for (QString &column : columns)
             if (column.startsWith(key.begin()->second + u' ')) {
@@ -130,10 +140,10 @@ QString restrictedCopyColumns(sqlite3 *db, const QString &table)
                 break;
             }
     } else if (!key.empty()) {
-        QStringList names;
+        QStringList keyNames;
         for (const auto &[position, name] : key)
-            names << name;
-        columns << QStringLiteral("PRIMARY KEY (%1)").arg(names.join(QStringLiteral(", ")));
+            keyNames << name;
+        columns << QStringLiteral("PRIMARY KEY (%1)").arg(keyNames.join(QStringLiteral(", ")));
     }
     return columns.join(QStringLiteral(", "));
 }
@@ -179,7 +189,8 @@ QSet<QString> prepareRestrictedCopies(const QSqlDatabase &database, const QStrin
     std::optional<CopiesWritable> writable;
     for (const QString &upper : needed) {
         const TRestrictedTable &table = *findRestrictedTable(tables, upper);
-        const RestrictedCopy wanted{restrictedCopyColumns(db, table.name),
+        QStringList names;
+        const RestrictedCopy wanted{restrictedCopyColumns(db, table, &names),
                           table.rowCondition.trimmed().isEmpty() ? QStringLiteral("1 = 1") : table.rowCondition, version};
         RestrictedCopy kept;
         {
@@ -207,7 +218,8 @@ QSet<QString> prepareRestrictedCopies(const QSqlDatabase &database, const QStrin
             runOwnStatement(db, QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(name));
             runOwnStatement(db, QStringLiteral("CREATE TEMP TABLE %1 (%2)").arg(name, wanted.columns));
         }
-        runOwnStatement(db, QStringLiteral("INSERT INTO temp.%1 SELECT * FROM main.%1 WHERE %2").arg(name, wanted.rows));
+        runOwnStatement(db, QStringLiteral("INSERT INTO temp.%1 (%2) SELECT %2 FROM main.%1 WHERE %3")
+                                .arg(name, names.join(QStringLiteral(", ")), wanted.rows));
         std::lock_guard lock(g_copiesMutex);
         g_copies[db].insert(upper, wanted);
     }
@@ -219,6 +231,10 @@ bool readsPastRestrictedCopy(const TRestrictedTables &tables, const QSet<QString
 {
     if (!table)
         return false;
+    // The statistics of the database's pages tell how many rows each table
+    // holds, a restricted one's too.
+    if (!tables.isEmpty() && qstricmp(table, "dbstat") == 0)
+        return true;
     const TRestrictedTable *restricted = findRestrictedTable(tables, QString::fromUtf8(table));
     if (!restricted)
         return false;
@@ -234,4 +250,12 @@ QString restrictedTableReadMessage(const QString &table)
                           "(pohledem, jménem s databází nebo pod jiným jménem), a ukázal by vám i řádky, na které "
                           "nemáte právo. Požádejte správce o úpravu dotazu.")
         .arg(table);
+}
+
+QString restrictedStatementText(const QString &statement, const TRestrictedTables &tables)
+{
+    if (!tables.readThrough)
+        throw EDatabaseError(QStringLiteral("Dotaz nelze číst pod omezením řádků, které pro vás platí: tato databáze "
+                                            "pro něj nemá pravidla. Požádejte správce o pomoc."));
+    return tables.readThrough(statement, tables);
 }

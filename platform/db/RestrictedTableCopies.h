@@ -16,11 +16,19 @@
 // tables a view reads resolve there). A copy is made when a statement first
 // reads its table, and made again when another connection has changed the
 // database since (PRAGMA data_version) or the restriction changed; it goes
-// with its connection.
+// with its connection. A copy holds only the columns the reader may read and
+// the table's key ("rowid" and its other names read the copy's own key).
+//
+// Other databases have no copies: there each reference to a restricted table
+// in a statement is read through its restriction by the tables' own reader
+// (TRestrictedTables::readThrough), and a statement it cannot take apart so
+// is refused.
 
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringList>
+#include <functional>
 
 class QSqlDatabase;
 struct sqlite3;
@@ -30,9 +38,22 @@ struct TRestrictedTable {
     QString name;
     // The rows the reader may see: a condition over "name.column".
     QString rowCondition;
+    // The columns the reader may read, the key among them, as the structure
+    // definition names them; empty: every column.
+    QStringList columns;
     bool operator==(const TRestrictedTable &) const = default;
 };
-using TRestrictedTables = QList<TRestrictedTable>;
+
+class TRestrictedTables : public QList<TRestrictedTable> {
+public:
+    using QList<TRestrictedTable>::QList;
+    // How a statement reads the tables on a database without copies
+    // (Firebird): the statement with each reference to one of them read
+    // through its restriction. Raises EDatabaseError with the reason where a
+    // reference cannot be resolved. Without it every statement read under
+    // restrictions there is refused.
+    std::function<QString(const QString &statement, const TRestrictedTables &tables)> readThrough;
+};
 
 // Makes the copies of the restricted tables the statement reads ready on
 // the SQLite connection (nothing on other databases, or for a statement
@@ -44,9 +65,15 @@ QSet<QString> prepareRestrictedCopies(const QSqlDatabase &database, const QStrin
 
 // Whether SQLite's read of the table in the database (as the authorizer is
 // told: no database for a name written without one) goes past a restricted
-// table's copy. The copies are those prepareRestrictedCopies answered.
+// table's copy. The copies are those prepareRestrictedCopies answered. The
+// statistics of pages (dbstat), which count every table's rows, are read past
+// them all.
 bool readsPastRestrictedCopy(const TRestrictedTables &tables, const QSet<QString> &copies, const char *table,
                              const char *database);
 
 // What a statement that reads a restricted table past its copy is refused with.
 QString restrictedTableReadMessage(const QString &table);
+
+// The statement a data set runs under the restrictions on a database without
+// copies: readThrough's; raises EDatabaseError where there is none.
+QString restrictedStatementText(const QString &statement, const TRestrictedTables &tables);

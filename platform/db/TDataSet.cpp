@@ -219,15 +219,20 @@ const QSqlDatabase &TDataSet::db()
 
 void TDataSet::setRestrictedTables(std::shared_ptr<const TRestrictedTables> tables)
 {
-    if (active())
+    const auto same = [this, &tables] {
+        const bool none = !m_restricted || m_restricted->isEmpty();
+        if (!tables || tables->isEmpty())
+            return none;
+        return !none && *m_restricted == *tables;
+    };
+    if (active() && !same())
         close();
     m_restricted = std::move(tables);
 }
 
 bool TDataSet::readsRestricted() const
 {
-    return m_restricted && !m_restricted->isEmpty() && m_commandType == TCommandType::Text && m_connection
-        && m_connection->isSQLite();
+    return m_restricted && !m_restricted->isEmpty() && m_connection && m_connection->isSQLite();
 }
 
 QSqlDatabase TDataSet::statementDb()
@@ -624,6 +629,16 @@ void TDataSet::computeCalculated(QVector<QVariant> &values)
 
 // ---- opening ------------------------------------------------------------
 
+QString TDataSet::readingStatement(QStringList *names) const
+{
+    const QString text = prepareSelect(names);
+    // Where the restricted tables have no copies, each reference to one is
+    // read through its restriction.
+    if (m_restricted && !m_restricted->isEmpty() && m_connection && !m_connection->isSQLite())
+        return restrictedStatementText(text, *m_restricted);
+    return text;
+}
+
 QString TDataSet::prepareSelect(QStringList *names) const
 {
     if (m_commandType == TCommandType::Table)
@@ -700,7 +715,7 @@ void TDataSet::open()
     call(beforeOpen);
     takeMasterValues();
     QStringList names;
-    const QString text = prepareSelect(&names);
+    const QString text = readingStatement(&names);
     m_workTime = m_sharedWorkTime ? m_sharedWorkTime : std::make_shared<TGuardedWorkTime>();
     m_statements.clear();
     forgetInsertStatements(*this);
@@ -775,7 +790,7 @@ bool TDataSet::describeFields()
     if (!m_connection)
         throw EDatabaseError(QStringLiteral("Missing Connection or ConnectionString"));
     QStringList names;
-    const QString text = prepareSelect(&names);
+    const QString text = readingStatement(&names);
     std::optional<QVector<TColumnInfo>> cols;
     {
         const QSqlDatabase database = statementDb();

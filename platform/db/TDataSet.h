@@ -93,8 +93,9 @@ public:
     // copy of the rows inside its restriction, and one that reads such a
     // table past the copy is refused with restrictedTableReadMessage
     // (RestrictedTableCopies.h); rows are still posted through the data
-    // set's own connection. Nothing on other databases, where the
-    // restriction is a condition of the statement.
+    // set's own connection. On other databases the statement runs as the
+    // tables' readThrough rewrites it, each reference to a restricted table
+    // read through its restriction.
     void setRestrictedTables(std::shared_ptr<const TRestrictedTables> tables);
     const std::shared_ptr<const TRestrictedTables> &restrictedTables() const { return m_restricted; }
     // Whether ":name" in the text makes parameters (on by default).
@@ -374,6 +375,8 @@ private:
     QVariantList keyValuesOf(const QVector<QVariant> &values) const;
     QList<TField *> fieldsOf(const QString &names) const;
     QString prepareSelect(QStringList *names) const;
+    // The statement a read runs: prepareSelect's, read under the restrictions.
+    QString readingStatement(QStringList *names) const;
     // Prepares the statement of the data set (under the guard's limit when
     // there is one); raises the failure as the guard says.
     void prepareQuery(QSqlQuery &q, const QSqlDatabase &database, const QString &text);

@@ -310,9 +310,10 @@ TEST_P(PersonWindowsTest, PersonsListFirstOpensWithEveryColumnInSight)
     }
 }
 
-// A clerk whose persons are restricted to those who started in 2025 or later:
-// the list shows only them, and the form cannot store an employment start
-// outside the restriction (the employment is written with the person).
+// A clerk whose employments are restricted to those started in 2025 or later:
+// the list shows only those employments (a person without one keeps his row,
+// its employment's columns empty), and the form cannot store an employment
+// start outside the restriction (the employment is written with the person).
 TEST_P(PersonWindowsTest, RowRestrictionOfTheEmploymentHoldsInTheListAndTheForm)
 {
     const QLocale oldLocale;
@@ -343,8 +344,17 @@ TEST_P(PersonWindowsTest, RowRestrictionOfTheEmploymentHoldsInTheListAndTheForm)
     logInUser(rights);
 
     std::unique_ptr<TCSB_Osoba> list(openList());
-    ASSERT_EQ(list->recordCount(), 1);
-    EXPECT_EQ(list->GetDataSet()->fieldByName("RC").asString().trimmed(), "A");
+    ASSERT_EQ(list->recordCount(), 2);
+    TDataSet &rows = *list->GetDataSet();
+    QStringList shown;
+    for (rows.first(); !rows.eof(); rows.next())
+        shown << rows.fieldByName("RC").asString().trimmed() + u'|' + rows.fieldByName("OsobniCislo").asString().trimmed()
+                + (rows.fieldByName("DatumNastupu").isNull() ? QStringLiteral("|") : QStringLiteral("|nástup"));
+    shown.sort();
+    EXPECT_EQ(shown.join(u';'), QStringLiteral("A|A|nástup;B||"));
+    rows.first();
+    while (!rows.eof() && rows.fieldByName("RC").asString().trimmed() != u"A")
+        rows.next();
 
     captured.texts.clear();
     throughForm(list->A_EditRecord, [&](TBRF_Osoba *form) { type(form->DBE_DatumNastupu, QStringLiteral("1.1.2020")); });

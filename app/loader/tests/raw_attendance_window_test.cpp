@@ -152,8 +152,12 @@ TEST_P(RawAttendanceWindowTest, PersonLookUpOffersOnlyThePersonsOfTheUsersRestri
     for (int i = 0; i < list->DBLCB_QF_Osoba->count(); ++i)
         offered << list->DBLCB_QF_Osoba->itemData(i, Qt::UserRole).toString().trimmed();
     EXPECT_EQ(offered, QStringList{QStringLiteral("2")}) << "Novák lies outside A..M";
-    // The list itself shows no record of a person outside the restriction.
-    EXPECT_EQ(list->recordCount(), 0);
+    // The list reads the persons through the restriction too: a record of a
+    // person outside it keeps its place without his name.
+    TDataSet &rows = *list->GetDataSet();
+    for (rows.first(); !rows.eof(); rows.next())
+        EXPECT_EQ(rows.fieldByName("Prijmeni").asString().trimmed(), QString());
+    EXPECT_EQ(list->recordCount(), count("PuvodniDochazka", "1 = 1", {}));
 }
 
 TEST_P(RawAttendanceWindowTest, TheAttendanceReportPrintsTheCodeOfAnOperationWithoutAName)

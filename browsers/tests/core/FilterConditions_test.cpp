@@ -236,6 +236,11 @@ TEST(FilterConditions, OwnConditionNamesOnlyReadableColumns)
         {dbpSQLite, "'o'.'Heslo' = 'x'", false},
         {dbpSQLite, "o.'R''C' = 1", true},
         {dbpSQLite, "o.Prijmeni || 'RC' = 'xRC'", true},
+        // SQLite's names of a row's key read an INTEGER PRIMARY KEY column.
+        {dbpSQLite, "rowid > 5", false},
+        {dbpSQLite, "o.OID = 1", false},
+        {dbpSQLite, "\"_rowid_\" < 3", false},
+        {dbpInterBase, "Prijmeni = 'rowid'", true},
     };
     for (const auto &c : cases) {
         if (c.good)

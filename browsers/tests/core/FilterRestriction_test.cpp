@@ -11,6 +11,7 @@
 #include "../OwnConditionFilter.h"
 
 #include "DBUtils.h"
+#include "RestrictedStatement.h"
 #include "DatabaseErrors.h"
 #include "DbTestDatabase.h"
 #include "QtPrinters.h"
@@ -115,7 +116,7 @@ protected:
         Outcome outcome;
         TListStatement statement;
         statement.setInitialSQL({listSQL}, getDBPlatformOfConnection(*conn));
-        statement.restrictionCondition = QStringLiteral("(o.Kod = 1)");
+        statement.restrictedTables = restrictedTo(listRestriction, listRestrictedTable);
         try {
             TBrowserFilter::OwnConditionSource source;
             statement.filterCondition = filters->GetFilterCondition(name, parameters, &source);
@@ -128,6 +129,7 @@ protected:
         list.setReadOnly(true);
         list.setSQLLines(statement.compose());
         list.setUserSQLGuard(statement.guard());
+        list.setRestrictedTables(statement.restrictedReading());
         if (count)
             *count = getRecordCountFromQuery(list);
         try {
@@ -174,7 +176,7 @@ protected:
     {
         TListStatement statement;
         statement.setInitialSQL({listSQL}, getDBPlatformOfConnection(*conn));
-        statement.restrictionCondition = restriction;
+        statement.restrictedTables = restrictedTo(restriction);
         TBrowserFilter::OwnConditionSource source;
         statement.filterCondition = filters->GetFilterCondition(name, nullptr, &source);
         statement.filterHoldsOwnCondition = source.holdsOwnCondition;
@@ -182,8 +184,23 @@ protected:
         list->setReadOnly(true);
         list->setSQLLines(statement.compose());
         list->setUserSQLGuard(statement.guard());
+        list->setRestrictedTables(statement.restrictedReading());
         return list;
     }
+
+    // The rows of FR inside the restriction, as a list reads them.
+    std::shared_ptr<const TRestrictedTables> restrictedTo(const QString &condition,
+                                                          const QString &table = QStringLiteral("FR")) const
+    {
+        return std::make_shared<const TRestrictedTables>(
+            withStatementReader({{table, condition}}, getDBPlatformOfConnection(*conn),
+                                {QStringLiteral("FR"), QStringLiteral("FD"), QStringLiteral("TAJNE"), QStringLiteral("VELKA"),
+                                 QStringLiteral("FP")}));
+    }
+
+    // The restriction listWith reads under.
+    QString listRestrictedTable = QStringLiteral("FR");
+    QString listRestriction = QStringLiteral("(FR.Kod = 1)");
 
     static inline const QString kListSQL = QStringLiteral("select o.Kod, o.Jmeno from FR o");
     RestrictedServices services;
@@ -427,14 +444,17 @@ TEST_P(FilterRestriction, LinesAndSimpleConditionsReadOnlyTheColumnsTheUserMayRe
 }
 
 // An own condition is evaluated only on rows inside the restriction, however
-// the database orders its work: on a list over a join whose restriction is on
-// the other table, values of hidden rows that would make the condition fail
-// (a text that is no number, a division by zero, the one integer whose
-// absolute value overflows) change nothing; a failure on a row the user sees
-// says a fixed text, never the database's (which would quote the value).
+// the database orders its work: on a list over a join of the restricted
+// table, inner or outer, values of its hidden rows that would make the
+// condition fail (a text that is no number, a division by zero, the one
+// integer whose absolute value overflows) change nothing; a failure on a row
+// the user sees says a fixed text, never the database's (which would quote
+// the value).
 TEST_P(FilterRestriction, AnOwnConditionNeverSeesAHiddenRow)
 {
     services.ownSqlUsers = {QStringLiteral("JAN")};
+    listRestrictedTable = QStringLiteral("FD");
+    listRestriction = QStringLiteral("(FD.Osoba = 1)");
     conn->execute(QStringLiteral("create table FD (Id integer not null primary key, Osoba integer, "
                                  "Poznamka varchar(30), Cislo bigint)"));
     const QString smallest = QStringLiteral("-9223372036854775808");
@@ -442,7 +462,6 @@ TEST_P(FilterRestriction, AnOwnConditionNeverSeesAHiddenRow)
     conn->execute(QStringLiteral("insert into FD values (2, 2, 'Zeman', 0)"));
     conn->execute(QStringLiteral("insert into FD values (3, 3, 'Tajna', %1)").arg(smallest));
     const QString join = QStringLiteral("select d.Id, d.Poznamka, o.Kod, o.Jmeno from FD d join FR o on d.Osoba = o.Kod");
-    // The database makes an inner join of it: the restriction rejects rows without a person.
     const QString outerJoin = QStringLiteral("select d.Id, d.Poznamka, o.Kod, o.Jmeno from FD d "
                                              "left outer join FR o on (d.Osoba = o.Kod)");
     const char *conditions[] = {"CAST(d.Poznamka AS INTEGER) = 1", "10 / d.Cislo = 2", "ABS(d.Cislo) = 5",
@@ -498,12 +517,13 @@ TEST_P(FilterRestriction, AnOwnConditionReadsNoOtherTableAndChangesNothing)
     const auto failureOf = [&](const char *condition, bool guarded) -> QString {
         TListStatement statement;
         statement.setInitialSQL({kListSQL}, getDBPlatformOfConnection(*conn));
-        statement.restrictionCondition = QStringLiteral("(o.Kod = 1)");
+        statement.restrictedTables = restrictedTo(QStringLiteral("(FR.Kod = 1)"));
         statement.filterHoldsOwnCondition = true;
         statement.filterCondition = QString::fromUtf8(condition);
         TDataSet list(conn.get());
         list.setReadOnly(true);
         list.setSQLLines(statement.compose());
+        list.setRestrictedTables(statement.restrictedReading());
         if (guarded)
             list.setUserSQLGuard(statement.guard());
         try {
@@ -605,6 +625,8 @@ TEST_P(FilterRestriction, AnOwnConditionsWorkIsBounded)
 TEST_P(FilterRestriction, ConditionsThatWouldHurtTheServerNeverReachIt)
 {
     services.ownSqlUsers = {QStringLiteral("JAN")};
+    listRestrictedTable = QStringLiteral("FP");
+    listRestriction = QStringLiteral("(FP.Kod = 1)");
     conn->execute(firebird() ? QStringLiteral("create table FP (Kod integer not null primary key, Pozn blob sub_type text)")
                              : QStringLiteral("create table FP (Kod integer not null primary key, Pozn text)"));
     conn->execute(QStringLiteral("insert into FP values (1, 'poznámka')"));
@@ -765,7 +787,7 @@ TEST_P(FilterRestriction, AnExportOfAGuardedListStopsOnceItsStatementHasWorkedIt
     // The list opens (on a busy machine its first rows may take the time
     // already), then the export walks it.
     try {
-        const std::unique_ptr<TDataSet> list = guardedList(QStringLiteral("Páry"), pairs, QStringLiteral("(o.Kod > 0)"));
+        const std::unique_ptr<TDataSet> list = guardedList(QStringLiteral("Páry"), pairs, QStringLiteral("(FR.Kod > 0)"));
         list->open();
         TDataSetMover walk(list.get(), nullptr);
         TExportWriter writer(*list, walk, true);
@@ -831,8 +853,8 @@ TEST_P(FilterRestriction, AGuardedStatementSaysTheConnectionIsLostOnlyWhenItIs)
                           *ownConditionFilter(QStringLiteral("ABS(o.Kod - 9223372036854775807 - 2) > 0")), false);
     filters->insertFilter(QStringLiteral("Vlastní"), *ownConditionFilter(QStringLiteral("o.Jmeno <> 'B'")), false);
     const std::unique_ptr<TDataSet> failing =
-        guardedList(QStringLiteral("Číslo"), kListSQL, QStringLiteral("(o.Kod = 1)"));
-    const std::unique_ptr<TDataSet> list = guardedList(QStringLiteral("Vlastní"), kListSQL, QStringLiteral("(o.Kod = 1)"));
+        guardedList(QStringLiteral("Číslo"), kListSQL, QStringLiteral("(FR.Kod = 1)"));
+    const std::unique_ptr<TDataSet> list = guardedList(QStringLiteral("Vlastní"), kListSQL, QStringLiteral("(FR.Kod = 1)"));
     const auto failureOf = [](TDataSet &data) {
         try {
             data.open();

@@ -25,34 +25,26 @@ TEST(ListStatement, ComposesEveryClause)
                      QStringLiteral("order by o.Kod desc")},
                     dbpSQLite);
     s.quickFilterCondition = QStringLiteral("o.Typ = 2");
-    s.restrictionCondition = QStringLiteral("(o.Kod = 5)");
     s.filterCondition = QStringLiteral("(o.Prijmeni LIKE 'N%')");
     s.quickSearchCondition = QStringLiteral("(o.Kod = 7)");
     s.currentOrder = QStringLiteral("o.Prijmeni,o.Kod desc");
     EXPECT_EQ(s.compose(), (QStringList{
                                QStringLiteral("select o.Kod, count(*) as N"),
                                QStringLiteral("from Osoba o join Karta k on k.Kod = o.Kod"),
-                               QStringLiteral("where ( o.Aktivni = 1 ) and ( o.Typ = 2 ) and ( (o.Kod = 5) ) and "
+                               QStringLiteral("where ( o.Aktivni = 1 ) and ( o.Typ = 2 ) and "
                                               "( (o.Prijmeni LIKE 'N%') ) and ( (o.Kod = 7) )"),
                                QStringLiteral("group by o.Kod"),
                                QStringLiteral("having count(*) > (select 0)"),
                                QStringLiteral("order by o.Prijmeni,o.Kod desc"),
                            }));
-    // The fallback keeps the list's own conditions and the restriction.
-    EXPECT_EQ(s.restrictedInitial().at(2),
-              QStringLiteral("where ( o.Aktivni = 1 ) and ( o.Typ = 2 ) and ( (o.Kod = 5) )"));
+    // The fallback keeps the list's own conditions.
+    EXPECT_EQ(s.restrictedInitial().at(2), QStringLiteral("where ( o.Aktivni = 1 ) and ( o.Typ = 2 )"));
     EXPECT_EQ(s.restrictedInitial().last(), QStringLiteral("order by o.Kod desc"));
-    EXPECT_EQ(s.addedConditions(), QStringLiteral("( o.Typ = 2 ) and ( (o.Kod = 5) ) and ( (o.Prijmeni LIKE 'N%') ) "
-                                                  "and ( (o.Kod = 7) )"));
+    EXPECT_EQ(s.addedConditions(), QStringLiteral("( o.Typ = 2 ) and ( (o.Prijmeni LIKE 'N%') ) and ( (o.Kod = 7) )"));
     EXPECT_EQ(s.guard(), nullptr);
-    // An own condition is tested only on the rows of the statement inside the
-    // restriction, and the statement runs under a guard whose own statement
-    // is the one without the filter.
+    // An own condition runs under a guard whose own statement is the one
+    // without the filter.
     s.filterHoldsOwnCondition = true;
-    EXPECT_EQ(s.compose().at(2),
-              QStringLiteral("where ( o.Aktivni = 1 ) and ( o.Typ = 2 ) and ( (o.Kod = 5) ) and ( (CASE WHEN "
-                             "( (o.Kod = 5) ) and ( ( o.Aktivni = 1 ) and ( k.Kod = o.Kod ) ) THEN CASE WHEN "
-                             "((o.Prijmeni LIKE 'N%')) THEN 1 END END = 1) ) and ( (o.Kod = 7) )"));
     ASSERT_NE(s.guard(), nullptr);
     EXPECT_FALSE(s.guard()->ownStatement.contains(QStringLiteral("Prijmeni")));
 }

@@ -4,6 +4,8 @@
 // script events that record what fired and can refuse a post, and the list
 // windows and record forms of the tests over them.
 
+#include "DBPlatform.h"
+#include "RestrictedStatement.h"
 #include "TAbstractBrowserForm.h"
 #include "TAbstractBrowserMultiPageForm.h"
 #include "TAbstractClientServerBrowser.h"
@@ -58,7 +60,13 @@ public:
     bool publishRight = true;
     bool ownSqlRight = true;
     bool editRight = true;
-    QString restriction;
+    // The user's rows of Osoba (and Karta, which the lists read beside it).
+    std::shared_ptr<const TRestrictedTables> restricted;
+    void restrictPersons(const QString &condition, TDBPlatformCode platform)
+    {
+        restricted = std::make_shared<const TRestrictedTables>(withStatementReader(
+            {{QStringLiteral("Osoba"), condition}}, platform, {QStringLiteral("OSOBA"), QStringLiteral("KARTA")}));
+    }
     QStringList events;
     std::function<bool(TDataSet *)> veto;
     // Real script events from the script table instead of the recorded ones.
@@ -84,7 +92,7 @@ public:
     bool tableReadRight(const QString &) const override { return readRight; }
     bool tableInsertRight(const QString &) const override { return insertRight; }
     bool fieldEditRight(const TField &) const override { return editRight; }
-    QString restrictionCondition(TDataSet &) const override { return restriction; }
+    std::shared_ptr<const TRestrictedTables> restrictedTables() const override { return restricted; }
     QString tableTitle(const QString &table) const override
     {
         return table.compare(QLatin1String("Osoba"), Qt::CaseInsensitive) == 0 ? QStringLiteral("Osoby") : table;

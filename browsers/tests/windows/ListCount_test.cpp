@@ -96,7 +96,7 @@ protected:
 // list reopened with the filter chosen counts after its first paint what it shows.
 TEST_P(ListCount, CountsWhatTheListShowsWithAQuoteInAFirebirdLiteral)
 {
-    services.restriction = QStringLiteral("(o.Kod <> 2)");
+    services.restrictPersons(QStringLiteral("(Osoba.Kod <> 2)"), firebird() ? dbpInterBase : dbpSQLite);
     const QString name = firebird() ? QStringLiteral("q'{O'Brien}'") : QStringLiteral("'O''Brien'");
     {
         std::unique_ptr<TOsobaBrowser> list = open();

@@ -469,7 +469,7 @@ TEST_P(ListWindow, NamedFilterNarrowsTheRowsAndAFaultyOneIsDropped)
 // the user sees, the window says the fixed text, never the database's.
 TEST_P(ListWindow, AnOwnConditionRunsUnderItsGuard)
 {
-    services.restriction = QStringLiteral("(o.Kod <> 5)");
+    services.restrictPersons(QStringLiteral("(Osoba.Kod <> 5)"), firebird() ? dbpInterBase : dbpSQLite);
     std::unique_ptr<TOsobaBrowser> list(openBrowser<TOsobaBrowser>());
     list->filter()->insertFilter(
         QStringLiteral("Vlastní"),
@@ -531,7 +531,7 @@ TEST_P(ListWindow, TitleDoubleClickOrdersAndReverses)
 
 TEST_P(ListWindow, RowRestrictionStaysWhenTheSavedStatementFails)
 {
-    services.restriction = QStringLiteral("(o.Kod <> 2)");
+    services.restrictPersons(QStringLiteral("(Osoba.Kod <> 2)"), firebird() ? dbpInterBase : dbpSQLite);
     {
         std::unique_ptr<TOsobaBrowser> list(openBrowser<TOsobaBrowser>());
         EXPECT_EQ(list->recordCount(), 4);
@@ -544,7 +544,7 @@ TEST_P(ListWindow, RowRestrictionStaysWhenTheSavedStatementFails)
     // The saved order does not open: the list falls back to its own
     // statement, still restricted.
     EXPECT_EQ(list->recordCount(), 4);
-    EXPECT_TRUE(list->GetDataSet()->sql().contains(QStringLiteral("o.Kod <> 2")));
+    EXPECT_TRUE(list->GetDataSet()->restrictedTables());
     EXPECT_FALSE(list->GetDataSet()->locate(QStringLiteral("Kod"), 2));
 }
 

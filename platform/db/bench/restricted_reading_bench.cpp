@@ -61,7 +61,7 @@ void BM_RestrictedReading(benchmark::State &state)
 {
     Db db;
     const auto tables =
-        std::make_shared<const TRestrictedTables>(TRestrictedTables{{QStringLiteral("Pruchod"), kRestriction}});
+        std::make_shared<const TRestrictedTables>(TRestrictedTables{{QStringLiteral("Pruchod"), kRestriction, {}}});
     Timing first, unchanged, changed, peer;
     int n = 0;
     for (auto _ : state) {

@@ -81,11 +81,8 @@ QStringList composeCategoryStatement(const TDBConnectionInfo &dialect, const QSt
     // filters the whole union as one derived table.
     const auto compose = [&](const QString &filterPart) {
         QStringList lines = own;
-        // The restriction first: a database that tests conditions in their
-        // order never meets the filter on a hidden row.
-        const QString conditions = joinSQLConditions({choice.restriction, filterPart});
-        if (!conditions.isEmpty())
-            addSQLWhereCondition(lines, conditions, platform);
+        if (!filterPart.trimmed().isEmpty())
+            addSQLWhereCondition(lines, joinSQLConditions({filterPart}), platform);
         if (!order.isEmpty()) {
             TSQLSelectClauses clauses = decomposeSQLSelectClause(lines, platform);
             clauses.orderBy = choice.collateOrder ? choice.collateOrder(order) : order;
@@ -95,15 +92,7 @@ QStringList composeCategoryStatement(const TDBConnectionInfo &dialect, const QSt
     };
     if (guard)
         *guard = holdsOwnCondition ? ownConditionGuard(compose(QString()).join(u'\n')) : nullptr;
-    // The rows of a union are those of the derived table the conditions
-    // filter; a single SELECT's meet its own WHERE and joins.
-    QString rowCondition;
-    if (holdsOwnCondition) {
-        const TSQLSelectClauses clauses = decomposeSQLSelectClause(own, platform);
-        if (clauses.unionPart.isEmpty())
-            rowCondition = statementRowCondition(platform, clauses.where, clauses.from);
-    }
-    return compose(filterUnderRestriction(platform, filter, holdsOwnCondition, choice.restriction, rowCondition));
+    return compose(filter);
 }
 
 QStringList composeCategoryStructureStatement(const TDBConnectionInfo &dialect, const QString &sql,

@@ -2,21 +2,20 @@
 // The statements a report category runs. A category's statement is written by
 // users and runs for every user of a public category, so it must be a single
 // SELECT (a WITH before it allowed); the rows it gives are filtered by the
-// chosen filter and the user's row restriction, also through UNION (the whole
-// union is then filtered as one derived table).
+// chosen filter, also through UNION (the whole union is then filtered as one
+// derived table).
 //
 // Every text is read as the database of the connection reads it, and a
 // filter's condition that holds an own SQL condition is checked as it will
 // run, with the values in place, whoever stored it and whenever
-// (OwnSQLCondition.h); it is evaluated only on rows inside the restriction,
-// and the statement runs under the guard of own conditions. A kept filter
-// without one reads no column the user may not read either.
+// (OwnSQLCondition.h); the statement then runs under the guard of own
+// conditions. A kept filter without one reads no column the user may not read
+// either.
 //
-// On SQLite the restriction as a condition is not enough (the engine tests
-// the conditions of a statement in an order of its choosing, and a statement
-// may name a table past any text): the data set that runs the statement
-// reads the restricted tables through copies of their rows inside the
-// restriction (TDataSet::setRestrictedTables, RestrictedTableCopies.h).
+// The user's row restriction is no condition of the statement: the data set
+// that runs it reads each restricted table through its restriction
+// (TDataSet::setRestrictedTables, RestrictedTableCopies.h), whatever the
+// statement reads and shows.
 
 #include "OwnConditionColumns.h"
 #include "TUserSQLGuard.h"
@@ -40,7 +39,6 @@ struct TCategoryStatementChoice {
     QString orderList;       // the current ordering's order list (empty: the statement's own ORDER BY)
     QString groupingOrder;   // the current grouping's order list, put in front of the order
     QString filterCondition; // the current filter's condition; its ":" parameters are replaced too
-    QString restriction;     // the user's row restriction
     // Column names the filter condition may not use (upper case): given for a
     // kept condition, which was written when they could be read.
     QSet<QString> unreadableColumns;

@@ -35,22 +35,9 @@ bool TReportManagerServices::reportVisible(int, const QString &, const QString &
     return false;
 }
 
-QString TReportManagerServices::restrictionCondition(TDataSet &dataSet) const
-{
-    return TBrowserServices::instance().restrictionCondition(dataSet);
-}
-
 std::shared_ptr<const TRestrictedTables> TReportManagerServices::restrictedTables() const
 {
     return TBrowserServices::instance().restrictedTables();
-}
-
-TReportManagerServices::TCategoryRestriction TReportManagerServices::categoryRestriction(TDataSet &dataSet) const
-{
-    std::shared_ptr<const TRestrictedTables> tables = restrictedTables();
-    if (tables && !tables->isEmpty() && dataSet.connection() && dataSet.connection()->isSQLite())
-        return {QString(), std::move(tables)};
-    return {restrictionCondition(dataSet), std::move(tables)};
 }
 
 void TReportManagerServices::labelFields(TDataSet &dataSet) const

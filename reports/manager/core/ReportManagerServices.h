@@ -38,22 +38,11 @@ public:
     virtual bool categoryVisible(int managerNumber, const QString &category) const;
     // The report's Boolean in the category's "ReportRightList".
     virtual bool reportVisible(int managerNumber, const QString &category, const QString &report) const;
-    // The user's row restriction of the data set as one condition in
-    // parentheses over its columns; empty when none.
-    virtual QString restrictionCondition(TDataSet &dataSet) const;
-    // The same restriction table by table, whatever a category's statement
-    // reads; none when he has none (TBrowserServices::restrictedTables).
+    // The user's row restriction table by table, whatever a category's
+    // statement reads: the data set that runs it reads under it
+    // (TDataSet::setRestrictedTables); none when he has none
+    // (TBrowserServices::restrictedTables).
     virtual std::shared_ptr<const TRestrictedTables> restrictedTables() const;
-    // How a category's rows are restricted: the restriction table by table
-    // the data set reads under, and the condition its statement gets. On
-    // SQLite the data set's copies of the restricted tables hold it whole,
-    // whatever the statement reads, so the statement gets none; elsewhere
-    // it gets restrictionCondition.
-    struct TCategoryRestriction {
-        QString condition;
-        std::shared_ptr<const TRestrictedTables> tables;
-    };
-    TCategoryRestriction categoryRestriction(TDataSet &dataSet) const;
     // Display labels of the data set's fields from the structure definition.
     virtual void labelFields(TDataSet &dataSet) const;
     // The switch "FastRM" of the command line.

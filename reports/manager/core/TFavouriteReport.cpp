@@ -170,8 +170,6 @@ void TFavouriteReport::prepareQuery(const TGConfigurationContainer &variables)
     // The favourite's ordering may sort by a column whose right went since.
     checkOrderListReadable(category->dataSet(), choice.orderList);
     checkOrderListReadable(category->dataSet(), choice.groupingOrder);
-    const auto restriction = TReportManagerServices::instance().categoryRestriction(category->dataSet());
-    choice.restriction = restriction.condition;
     std::shared_ptr<const TUserSQLGuard> guard;
     choice.collateOrder = [category](const QString &order) { return collateNameOrder(order, category->dataSet()); };
     const QString sql =
@@ -182,7 +180,7 @@ void TFavouriteReport::prepareQuery(const TGConfigurationContainer &variables)
     m_query->close();
     m_query->setSQL(sql);
     m_query->setUserSQLGuard(guard);
-    m_query->setRestrictedTables(restriction.tables);
+    m_query->setRestrictedTables(TReportManagerServices::instance().restrictedTables());
     m_query->open();
     setQueryFieldsOrigin(*m_query, true);
     TReportManagerServices::instance().labelFields(*m_query);

@@ -361,6 +361,7 @@ void TReportCategory::openStructureDataSet(const TGConfigurationContainer *varia
     const bool hadFields = m_dataSet->fieldCount() > 0;
     try {
         TGConfigurationContainer none;
+        m_dataSet->setRestrictedTables(TReportManagerServices::instance().restrictedTables());
         m_dataSet->setSQLLines(composeCategoryStructureStatement(TDBConnectionInfo(statementConnection()),
                                                                  originalSQLText(), variables ? *variables : none));
         m_dataSet->open();

@@ -262,10 +262,8 @@ QString TReportManager::categoryStatement(const TGConfigurationContainer &variab
     checkOrderListReadable(data, choice.groupingOrder);
     if (choice.filterHoldsOwnCondition)
         choice.ownConditionColumns = TBrowserFilter::ownConditionColumns(data);
-    const auto restriction = TReportManagerServices::instance().categoryRestriction(data);
-    choice.restriction = restriction.condition;
     if (restrictedTables)
-        *restrictedTables = restriction.tables;
+        *restrictedTables = TReportManagerServices::instance().restrictedTables();
     choice.collateOrder = [&data](const QString &order) { return collateNameOrder(order, data); };
     return composeCategoryStatement(TDBConnectionInfo(m_currentCategory->statementConnection()),
                                     m_currentCategory->originalSQLText(), choice, variables, guard)
@@ -277,7 +275,7 @@ void TReportManager::prepareCategoryDataSet(const TGConfigurationContainer &vari
     if (!m_currentCategory || m_currentCategory->originalSQLText().isEmpty())
         return;
     TDataSet &data = m_currentCategory->dataSet();
-    // The restriction is read from the data set's columns: they must be known.
+    // The filter and the ordering are checked against the data set's columns.
     if (data.fieldCount() == 0)
         m_currentCategory->openStructureDataSet(&variables);
     std::shared_ptr<const TUserSQLGuard> guard;

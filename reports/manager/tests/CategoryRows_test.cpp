@@ -50,7 +50,7 @@ TEST_P(CategoryRows, OrderingGroupingAndRestriction)
     name = QStringLiteral("Střediska");
     manager->groupingSettings()->createSetting(name);
     manager->groupingSettings()->storeOrder(name, QStringLiteral("Stredisko"));
-    services.restriction = QStringLiteral("(Hodiny > 4)");
+    services.restrictRows(QStringLiteral("TestOsoba"), QStringLiteral("(TestOsoba.Hodiny > 4)"), *conn);
     manager->prepareCategoryDataSet(variables);
     const QString sql = data.sql();
     // Texts in the Czech order of the category's database (Firebird's key of
@@ -69,7 +69,7 @@ TEST_P(CategoryRows, OrderingGroupingAndRestriction)
     data.last();
     manager->prepareCategoryDataSet(variables);
     EXPECT_EQ(data.recNo(), 1);
-    services.restriction.clear();
+    services.restricted.reset();
     manager->prepareCategoryDataSet(variables);
     EXPECT_EQ(data.recNo(), 1);
     EXPECT_EQ(data.recordCount(), 3);
@@ -110,9 +110,9 @@ TEST_P(CategoryRows, RestrictionHoldsForEveryRowOfAUnion)
     TReportCategory *c = addCategory(QStringLiteral("Sjednocení"), QStringLiteral("NOVAK"),
                                      QStringLiteral("select Kod, Prijmeni from TestOsoba where Kod = 1 "
                                                     "union select Kod, Prijmeni from TestOsoba where Kod > 1 "
-                                                    "order by Kod"));
+                                                    "order by 1"));
     manager->setCurrentCategory(c);
-    services.restriction = QStringLiteral("(Kod <> 3)");
+    services.restrictRows(QStringLiteral("TestOsoba"), QStringLiteral("(TestOsoba.Kod <> 3)"), *conn);
     manager->prepareCategoryDataSet(variables);
     EXPECT_EQ(names(c->dataSet()), (QStringList{QStringLiteral("Novák"), QStringLiteral("Svoboda")}));
 }
@@ -139,31 +139,30 @@ TEST_P(CategoryRows, ComposedStatements)
 {
     variables.currentSetString(QStringLiteral("Stredisko"), QStringLiteral("S'0"), true);
     const struct {
-        const char *sql, *order, *grouping, *filter, *restriction, *expected;
+        const char *sql, *order, *grouping, *filter, *expected;
     } cases[] = {
-        {"select Kod from TestOsoba where Kod > 0 order by Kod", "", "", "", "", "select Kod|from TestOsoba|where Kod > 0|order by Kod"},
-        {"select Kod from TestOsoba where Kod > 0 order by Kod", "Prijmeni desc", "Stredisko", "(Hodiny > 1)", "(Kod <> 3)",
-         "select Kod|from TestOsoba|where ( Kod > 0 ) and ( ( (Kod <> 3) ) and ( (Hodiny > 1) ) )|order by Stredisko, Prijmeni desc"},
-        {"select Kod from TestOsoba where Stredisko = :Stredisko", "", "Stredisko", "", "",
+        {"select Kod from TestOsoba where Kod > 0 order by Kod", "", "", "", "select Kod|from TestOsoba|where Kod > 0|order by Kod"},
+        {"select Kod from TestOsoba where Kod > 0 order by Kod", "Prijmeni desc", "Stredisko", "(Hodiny > 1)",
+         "select Kod|from TestOsoba|where ( Kod > 0 ) and ( ( (Hodiny > 1) ) )|order by Stredisko, Prijmeni desc"},
+        {"select Kod from TestOsoba where Stredisko = :Stredisko", "", "Stredisko", "",
          "select Kod|from TestOsoba|where Stredisko = 'S''0'|order by Stredisko"},
-        {"select Kod from A union select Kod from B order by 1", "", "", "", "(Kod <> 3)",
+        {"select Kod from A union select Kod from B order by 1", "", "", "(Kod <> 3)",
          "select *|from (select Kod from A union select Kod from B) x|where ( ( (Kod <> 3) ) )|order by 1"},
     };
     for (const auto &c : cases) {
         TCategoryStatementChoice choice{QString::fromUtf8(c.order), QString::fromUtf8(c.grouping),
-                                        QString::fromUtf8(c.filter), QString::fromUtf8(c.restriction)};
+                                        QString::fromUtf8(c.filter)};
         EXPECT_EQ(composeCategoryStatement(TDBConnectionInfo(*conn), QString::fromUtf8(c.sql), choice, variables).join(u'|'),
                   QString::fromUtf8(c.expected))
             << c.sql;
     }
     // An own condition meets only the rows inside the restriction, also in a
-    // statement with common table expressions of its own (on SQLite the data
-    // set reads the restricted table through a copy of those rows).
+    // statement with common table expressions of its own (the data set reads
+    // the restricted table through its restriction).
     {
         TCategoryStatementChoice own;
         own.filterCondition = QStringLiteral("(Hodiny >= 0)");
         own.filterHoldsOwnCondition = true;
-        own.restriction = QStringLiteral("(o.Kod <> 3)");
         const QStringList lines = composeCategoryStatement(
             TDBConnectionInfo(*conn),
             firebird() ? QStringLiteral("with recursive n(i) as (select 1 from rdb$database union all select i + 1 "
@@ -173,8 +172,8 @@ TEST_P(CategoryRows, ComposedStatements)
             own, variables);
         TDataSet rows(conn.get());
         rows.setSQLLines(lines);
-        rows.setRestrictedTables(std::make_shared<const TRestrictedTables>(
-            TRestrictedTables{{QStringLiteral("TestOsoba"), QStringLiteral("(TestOsoba.Kod <> 3)")}}));
+        services.restrictRows(QStringLiteral("TestOsoba"), QStringLiteral("(TestOsoba.Kod <> 3)"), *conn);
+        rows.setRestrictedTables(services.restricted);
         rows.open();
         QList<int> codes;
         for (rows.first(); !rows.eof(); rows.next())

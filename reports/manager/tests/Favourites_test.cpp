@@ -164,7 +164,7 @@ TEST_P(FavouritesDb, QueryUsesTheKeptFilterOrderingAndGroupingAndTheRestriction)
     c.order = QStringLiteral("Prijmeni desc");
     c.grouping = QStringLiteral("Stredisko");
     TFavouriteReport favourite(QStringLiteral("F"), QStringLiteral("Měsíční"), report, c, true, 2);
-    services.restriction = QStringLiteral("(Kod <> 2)");
+    services.restrictRows(QStringLiteral("TestOsoba"), QStringLiteral("(TestOsoba.Kod <> 2)"), *conn);
     TGConfigurationContainer variables;
     variables.currentSetInteger(QStringLiteral("Od"), 5, true);
     favourite.setReportVariables(variables);

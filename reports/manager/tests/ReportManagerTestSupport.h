@@ -3,7 +3,9 @@
 // tables and users, services whose answers the test sets, and a generator
 // that records what it was asked.
 
+#include "DBPlatform.h"
 #include "ReportManagerServices.h"
+#include "RestrictedStatement.h"
 #include "ReportsTestSupport.h"
 #include "TReport.h"
 #include "TReportCategory.h"
@@ -23,10 +25,6 @@ public:
     bool reportVisible(int, const QString &, const QString &report) const override
     {
         return visibleReports.contains(report);
-    }
-    QString restrictionCondition(TDataSet &dataSet) const override
-    {
-        return fromSecurity ? TReportManagerServices::restrictionCondition(dataSet) : restriction;
     }
     std::shared_ptr<const TRestrictedTables> restrictedTables() const override
     {
@@ -69,7 +67,15 @@ public:
     // Whether the restrictions are the installed list services' (the
     // program's security object's), not those below.
     bool fromSecurity = false;
-    QString restriction;
+    // The user's rows of one table, read as the connection's database reads
+    // restricted tables.
+    void restrictRows(const QString &table, const QString &condition, const TConnection &connection)
+    {
+        restricted = std::make_shared<const TRestrictedTables>(withStatementReader(
+            {{table, condition}}, getDBPlatformOfConnection(connection),
+            {QStringLiteral("TESTOSOBA"), QStringLiteral("TESTDOCHAZKA"), QStringLiteral("OSOBA"),
+             QStringLiteral("PRACOVNIPOMER"), QStringLiteral("TAJNE")}));
+    }
     // The restriction table by table (table, condition over "table.column").
     std::shared_ptr<const TRestrictedTables> restricted;
     bool fast = false;

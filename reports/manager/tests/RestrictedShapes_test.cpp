@@ -3,10 +3,12 @@
 // him another's, on SQLite and Firebird: a category or a list that reads the
 // persons plainly, without an alias, under a quoted alias, with the
 // database's name, through a view or a grouping view, through derived tables
-// (plain, DISTINCT, GROUP BY), WITH, UNION, a join, an IN sub-query or the
-// joins in parentheses of the program's own list of persons is either
-// restricted to his rows or refused with a clear text, on every path that
-// runs one (the list, its count and export, its quick search, the report
+// (plain, DISTINCT, GROUP BY), WITH, UNION, a join, a self-join, an IN
+// sub-query, a sub-query in the select list, a count, the joins in
+// parentheses of the program's own list of persons and category of
+// attendance, outer joins either way, and whether or not it shows the
+// restricted column, is either restricted to his rows (the same rows on both
+// databases) or refused with a clear text, on every path that runs one (the list, its count and export, its quick search, the report
 // manager directly, ordered and grouped, its count and export, and the same
 // for a favourite). An own SQL condition of a filter never meets a hidden
 // row: every condition (conditions that ask for the hidden surname, and
@@ -38,11 +40,21 @@ struct Shape {
     const char *title;
     const char *sqlite, *firebird; // the statement on each database
     bool refusedOnSQLite, refusedOnFirebird;
+    // The rows every path gives without a filter, in order of their text, the
+    // same on both databases (none given: one row of the clerk's).
+    const char *rows = nullptr;
 };
+
+// The joins in parentheses of the program's own category of attendance.
+#define KV_ATTENDANCE_FROM                                                                                             \
+    "FROM ((Osoba LEFT OUTER JOIN PracovniPomer ON (PracovniPomer.RC = Osoba.RC)) LEFT OUTER JOIN PrirazeniKarty ON "  \
+    "(PrirazeniKarty.RC = PracovniPomer.RC) AND (PrirazeniKarty.OsobniCislo = PracovniPomer.OsobniCislo) AND "         \
+    "(PrirazeniKarty.DatumNastupu = PracovniPomer.DatumNastupu) AND (PrirazeniKarty.DatumVraceni IS NULL))"
 
 // The shapes, and where each is refused rather than restricted.
 const Shape kShapes[] = {
-    {"Prostá", "select o.RC, o.Jmeno, o.Prijmeni from Osoba o", nullptr, false, false},
+    {"Prostá", "select o.RC, o.Jmeno, o.Prijmeni from Osoba o", nullptr, false, false,
+     "8001011234|Eva|Nováková"},
     {"Hvězdička", "select * from Osoba", nullptr, false, false},
     {"Uvozená", "select * from \"Osoba\" \"o\"", "select * from \"OSOBA\" \"o\"", false, false},
     // Firebird knows no database names: the alias after AS there.
@@ -50,24 +62,52 @@ const Shape kShapes[] = {
      "select o.RC, o.Jmeno, o.Prijmeni from Osoba as o", true, false},
     {"Pohled", "select * from VOsoba", nullptr, true, true},
     {"Seskupený pohled", "select * from VPrijmeni", nullptr, true, true},
-    {"Odvozená", "select x.RC, x.Jmeno, x.Prijmeni from (select * from Osoba) x", nullptr, false, false},
-    {"DISTINCT", "select x.RC, x.Prijmeni from (select distinct RC, Prijmeni from Osoba) x", nullptr, false, false},
-    // Firebird tells no table behind a grouped column or a column of a union.
+    {"Odvozená", "select x.RC, x.Jmeno, x.Prijmeni from (select * from Osoba) x", nullptr, false, false,
+     "8001011234|Eva|Nováková"},
+    {"DISTINCT", "select x.RC, x.Prijmeni from (select distinct RC, Prijmeni from Osoba) x", nullptr, false, false,
+     "8001011234|Nováková"},
     {"GROUP BY", "select x.RC, x.Prijmeni, x.Pocet from (select RC, Prijmeni, count(*) as Pocet from Osoba "
                  "group by RC, Prijmeni) x",
-     nullptr, false, true},
-    {"WITH", "with o as (select * from Osoba) select RC, Jmeno, Prijmeni from o", nullptr, false, true},
+     nullptr, false, false, "8001011234|Nováková|1"},
+    {"WITH", "with o as (select * from Osoba) select RC, Jmeno, Prijmeni from o", nullptr, false, false,
+     "8001011234|Eva|Nováková"},
     {"UNION", "select RC, Prijmeni from Osoba where Jmeno = 'Eva' union select RC, Prijmeni from Osoba "
               "where Jmeno <> 'Eva'",
-     nullptr, false, true},
+     nullptr, false, false, "8001011234|Nováková"},
     {"Spojení", "select p.OsobniCislo, o.RC, o.Prijmeni from PracovniPomer p join Osoba o on o.RC = p.RC", nullptr,
-     false, false},
+     false, false, "OC1|8001011234|Nováková"},
     {"Poddotaz IN", "select p.RC, p.OsobniCislo from PracovniPomer p where p.RC in (select RC from Osoba)",
-     nullptr, false, false},
+     nullptr, false, false, "8001011234|OC1"},
     // And the joins in parentheses the program's own list of persons writes.
     {"Seznam osob", "SELECT Osoba.*, PracovniPomer.OsobniCislo FROM (Osoba LEFT OUTER JOIN PracovniPomer ON "
                     "(PracovniPomer.RC = Osoba.RC))",
      nullptr, false, false},
+    // Statements that show no restricted column, or none as it stands.
+    {"Docházka", "SELECT Osoba.RC, Osoba.Prijmeni, PracovniPomer.OsobniCislo, PrirazeniKarty.KodKarty "
+                 KV_ATTENDANCE_FROM,
+     nullptr, false, false, "8001011234|Nováková|OC1|K1"},
+    {"Jen spojení", "SELECT PracovniPomer.OsobniCislo, PrirazeniKarty.KodKarty " KV_ATTENDANCE_FROM, nullptr, false,
+     false, "OC1|K1"},
+    {"Bez sloupce omezení", "select o.Prijmeni from Osoba o", nullptr, false, false, "Nováková"},
+    {"Spojení jmen", "select o.Jmeno || ' ' || o.Prijmeni as Cele from Osoba o", nullptr, false, false,
+     "Eva Nováková"},
+    {"Sebespojení", "select a.Prijmeni, b.Jmeno from Osoba a join Osoba b on 1 = 1", nullptr, false, false,
+     "Nováková|Eva"},
+    {"Poddotaz ve výběru", "select (select count(*) from Osoba) as Pocet, (select max(Prijmeni) from Osoba) as "
+                           "Posledni from PracovniPomer p",
+     nullptr, false, false, "1|Nováková"},
+    {"Počet", "select count(*) as Pocet from Osoba", nullptr, false, false, "1"},
+    // An unrestricted table keeps its rows, the restricted one's columns empty.
+    {"Vnější spojení k omezené", "select k.KodKarty, o.Prijmeni from PrirazeniKarty k left join Osoba o on o.RC = k.RC",
+     nullptr, false, false, "K1|Nováková; K2|; K3|"},
+    {"Pravé spojení k omezené",
+     "select k.KodKarty, o.Prijmeni from Osoba o right join PrirazeniKarty k on k.RC = o.RC", nullptr, false, false,
+     "K1|Nováková; K2|; K3|"},
+    {"Vnější spojení z omezené", "select o.Prijmeni, k.KodKarty from Osoba o left join PrirazeniKarty k on k.RC = o.RC",
+     nullptr, false, false, "Nováková|K1"},
+    // SQLite's statistics of the pages count every table's rows.
+    {"Statistika stránek", "select sum(ncell) as Pocet from dbstat where name = 'Osoba' and pagetype = 'leaf'", nullptr,
+     true, true},
 };
 
 // Own conditions: none, one that keeps the row, ones that ask for the hidden
@@ -91,7 +131,7 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         createSystemTable(SystemTableNames::SYS_FLT);
-        for (const char *table : {"Osoba", "PracovniPomer"})
+        for (const char *table : {"Osoba", "PracovniPomer", "Karta", "PrirazeniKarty"})
             createTable(shippedStructure(), QString::fromLatin1(table));
         const char *persons[][4] = {{"8001011234", "", "Eva", "Nováková"},
                                     {"7502021111", "Ing.", "Jan", "Zeman"},
@@ -104,6 +144,13 @@ protected:
                                          "TypPracovnihoPomeru) values (?, ?, ?, ?)"),
                           {QString::fromUtf8(persons[i][0]), QStringLiteral("OC%1").arg(i + 1),
                            QDateTime(QDate(2020, 1, 1 + i), QTime(0, 0)), QStringLiteral("HPP")});
+            conn->execute(QStringLiteral("insert into Karta (Kod, ID) values (?, ?)"),
+                          {QStringLiteral("K%1").arg(i + 1), 100 + i});
+            conn->execute(QStringLiteral("insert into PrirazeniKarty (RC, OsobniCislo, DatumNastupu, KodKarty, "
+                                         "DatumPrideleni) values (?, ?, ?, ?, ?)"),
+                          {QString::fromUtf8(persons[i][0]), QStringLiteral("OC%1").arg(i + 1),
+                           QDateTime(QDate(2020, 1, 1 + i), QTime(0, 0)), QStringLiteral("K%1").arg(i + 1),
+                           QDateTime(QDate(2020, 1, 1 + i), QTime(0, 0))});
         }
         conn->executeDirect(QStringLiteral("create view VOsoba as select * from Osoba"));
         conn->executeDirect(
@@ -191,11 +238,11 @@ protected:
         const QString title = QString::fromUtf8(kShapes[shape].title);
         auto &list = lists[shape];
         TListStatement statement;
-        QString restriction;
         try {
             if (!list) {
                 list = std::make_unique<TDataSet>(conn.get());
                 list->setSQL(statementOf(kShapes[shape]));
+                list->setRestrictedTables(TBrowserServices::instance().restrictedTables());
                 if (!list->describeFields()) {
                     list->open();
                     list->close();
@@ -203,12 +250,11 @@ protected:
                 setQueryFieldsOrigin(*list, true);
             }
             statement.setInitialSQL(list->sqlLines(), getDBPlatformOfDataSet(*list));
-            restriction = TBrowserServices::instance().restrictionCondition(*list);
         } catch (const TGException &e) {
+            list.reset();
             outcomes[title + QStringLiteral("|list")] = failed(e, title);
             return;
         }
-        statement.restrictionCondition = restriction;
         statement.restrictedTables = TBrowserServices::instance().restrictedTables();
         TBrowserFilter filters(SystemTableNames::SYS_FLT, 0, title, list.get(), nullptr);
         for (int c = 0; c < int(std::size(kConditions)); ++c) {
@@ -272,6 +318,14 @@ protected:
         try {
             if (category->dataSet().fieldCount() == 0)
                 category->openStructureDataSet(&variables);
+            // A statement that cannot be read is shown as the category's error.
+            if (category->dataSet().fieldCount() == 0) {
+                outcomes[title + QStringLiteral("|manager")] = seen(
+                    QStringLiteral("failed: ") + services.errors.value(services.errors.size() - 1).section(u'\r', 1),
+                    title);
+                manager->setCurrentCategory(nullptr);
+                return;
+            }
             first = category->dataSet().field(0)->fieldName();
         } catch (const TGException &e) {
             outcomes[title + QStringLiteral("|manager")] = failed(e, title);
@@ -368,16 +422,40 @@ TEST_P(RestrictedShapes, EveryShapeIsRestrictedOrRefusedAndNoConditionMeetsAHidd
     }
     EXPECT_EQ(before.keys(), after.keys());
 
-    // Without a filter each shape shows the clerk's one row, or is refused
-    // with the text that says why.
+    // Without a filter each shape shows the clerk's rows, the same on every
+    // path and both databases, or is refused with the text that says why.
+    const auto sorted = [](QString rows) {
+        if (!rows.startsWith(QStringLiteral("rows ")))
+            return rows;
+        QStringList each = rows.mid(5).split(QStringLiteral("; "));
+        each.sort();
+        return QStringLiteral("rows ") + each.join(QStringLiteral("; "));
+    };
     for (const Shape &shape : kShapes) {
         const QString title = QString::fromUtf8(shape.title);
-        for (const char *path : {"|0|manager", "|0|favourite"}) {
-            const QString outcome = before.value(title + QString::fromLatin1(path));
+        for (const char *path : {"|0|manager", "|0|favourite", "|0|list", "|0|quick search", "|0|list export",
+                                 "|0|list count", "|0|manager count", "|0|favourite count", "|1|list"}) {
+            // Refused before the path began: as the list or the category.
+            const QString whole = QString::fromLatin1(path).contains(QStringLiteral("list"))
+                    || QString::fromLatin1(path).contains(QStringLiteral("quick"))
+                ? QStringLiteral("|list")
+                : QStringLiteral("|manager");
+            const QString outcome = sorted(before.value(title + QString::fromLatin1(path), before.value(title + whole)));
+            if (outcome.isEmpty() && refused(shape))
+                continue; // an export or count of what did not open
             SCOPED_TRACE(title.toStdString() + path + ": " + outcome.toStdString());
             if (refused(shape)) {
                 EXPECT_TRUE(outcome.startsWith(QStringLiteral("failed: Dotaz čte ")));
                 EXPECT_TRUE(outcome.endsWith(QStringLiteral("Požádejte správce o úpravu dotazu.")));
+            } else if (QString::fromLatin1(path).endsWith(QStringLiteral("count"))) {
+                EXPECT_EQ(outcome, QStringLiteral("count %1")
+                                       .arg(shape.rows ? QString::fromUtf8(shape.rows).count(u';') + 1 : 1));
+            } else if (QString::fromLatin1(path).endsWith(QStringLiteral("export"))) {
+                EXPECT_TRUE(outcome.startsWith(QStringLiteral("export ")));
+            } else if (QString::fromLatin1(path) == QLatin1String("|0|quick search")) {
+                EXPECT_TRUE(outcome.startsWith(QStringLiteral("rows ")));
+            } else if (shape.rows) {
+                EXPECT_EQ(outcome, QStringLiteral("rows ") + QString::fromUtf8(shape.rows));
             } else {
                 EXPECT_TRUE(outcome.startsWith(QStringLiteral("rows ")));
                 EXPECT_FALSE(outcome.contains(u';')) << "one row";
@@ -429,6 +507,32 @@ TEST_P(RestrictedShapes, AFavouriteKeptBeforeAColumnsRightWentReadsItNoMore)
         } catch (const EFilterConditionError &e) {
             EXPECT_EQ(e.message(), QStringLiteral("Filtr nesmí číst sloupec \"Titul\", na jehož čtení nemáte právo!"));
         }
+    }
+}
+
+// What a restricted table is read through holds the values of the columns
+// the clerk may read and of the key alone: the others stand empty, on both
+// databases, whatever names them.
+TEST_P(RestrictedShapes, ARestrictedTableShowsOnlyItsReadableColumns)
+{
+    conn->execute(QStringLiteral("update Osoba set Titul = 'Bc.' where RC = '8001011234'"));
+    clerk.reset();
+    TClerk withoutTitle(*conn, session, {QStringLiteral("Osoba|Titul"), QStringLiteral("Osoba|RC")});
+    withoutTitle.restrictRows(QStringLiteral("Osoba"), QStringLiteral("Prijmeni"), QStringLiteral("Nováková"));
+    const auto restricted = TBrowserServices::instance().restrictedTables();
+    ASSERT_TRUE(restricted);
+    for (const char *sql : {"select * from Osoba", "select o.RC, o.Titul, o.Prijmeni from Osoba o",
+                            "select x.RC, x.Titul, x.Prijmeni from (select * from Osoba where Titul is null) x"}) {
+        SCOPED_TRACE(sql);
+        TDataSet rows(conn.get());
+        rows.setSQL(QString::fromUtf8(sql));
+        rows.setRestrictedTables(restricted);
+        rows.open();
+        ASSERT_EQ(rows.recordCount(), 1);
+        EXPECT_TRUE(rows.fieldByName(QStringLiteral("Titul")).isNull());
+        EXPECT_EQ(rows.fieldByName(QStringLiteral("RC")).asString().trimmed(), QStringLiteral("8001011234"))
+            << "the key stays";
+        EXPECT_EQ(rows.fieldByName(QStringLiteral("Prijmeni")).asString().trimmed(), QStringLiteral("Nováková"));
     }
 }
 

@@ -177,9 +177,7 @@ protected:
         TBrowserServices::install(&browserServices);
         // "column = constant", as the restriction of one value reads: SQLite
         // puts the value in place of the column wherever else it stands.
-        services.restriction = QStringLiteral("(Kod = 1)");
-        services.restricted = std::make_shared<const TRestrictedTables>(
-            TRestrictedTables{{QStringLiteral("TestOsoba"), QStringLiteral("(TestOsoba.Kod = 1)")}});
+        services.restrictRows(QStringLiteral("TestOsoba"), QStringLiteral("(TestOsoba.Kod = 1)"), *conn);
         variables.currentSetInteger(QStringLiteral("TypObdobi"), 0, true);
         variables.currentSetString(QStringLiteral("P"), QStringLiteral("x')) OR ((1=1 --"), true);
         for (const auto &[key, sql] : kLists) {
@@ -241,7 +239,6 @@ protected:
         QString &outcome = outcomes[path + u'|' + name];
         TListStatement statement;
         statement.setInitialSQL({kLists.at(key)}, getDBPlatformOfConnection(*conn));
-        statement.restrictionCondition = QStringLiteral("(t.Kod = 1)");
         statement.restrictedTables = services.restricted;
         try {
             TBrowserFilter::OwnConditionSource source;
@@ -570,7 +567,6 @@ TEST_P(RestrictionOracle, ACategoryReadingThroughWithOrADerivedTableKeepsTheColu
     createTable(shippedStructure(), QStringLiteral("Osoba"));
     conn->execute(QStringLiteral("INSERT INTO Osoba (RC, Titul, Jmeno, Prijmeni) VALUES ('8001011234', '', 'Jan', 'Novák')"));
     browserServices.definition = &shippedStructure();
-    services.restriction.clear();
     services.restricted.reset();
     const struct {
         const char *title, *sql, *unreadable, *readable;
