@@ -70,19 +70,22 @@ QString sameInstantCondition(const TConnection &connection, const QString &colum
     };
     if (connection.isSQLite()) {
         // Every text of the instant begins with its day, or the day beside it
-        // when it holds a time zone: the days' range keeps to the column's
-        // index, the date function compares the instant. A unix time (an
-        // integer, read as such) is its number of seconds.
-        const QDate day = value.date();
-        values << day.addDays(-1).toString(QStringLiteral("yyyy-MM-dd"))
-               << day.addDays(2).toString(QStringLiteral("yyyy-MM-dd")) << connection.toDbValue(value);
-        const QString from = mark(), to = mark(), at = mark();
-        QString condition = QStringLiteral("(%1>=%2 and %1<%3 and julianday(%1)=julianday(%4))").arg(column, from, to, at);
-        if (value.time().msec() == 0) {
-            values << QDateTime(value.date(), value.time(), Qt::UTC).toSecsSinceEpoch();
-            condition = QStringLiteral("(%1 or %2=%3)").arg(condition, column, mark());
+        // when it holds a time zone; a number is a Julian day or a unix time
+        // (sqliteDateTimeOfNumber). The ranges of the days around it in each
+        // form keep to the column's index (numbers sort before texts), the
+        // date function reads every form as the data set reads it.
+        const QDate first = value.date().addDays(-1), last = value.date().addDays(2);
+        const auto unixTime = [](QDate day) { return QDateTime(day, QTime(0, 0), Qt::UTC).toSecsSinceEpoch(); };
+        values << first.toString(QStringLiteral("yyyy-MM-dd")) << last.toString(QStringLiteral("yyyy-MM-dd"))
+               << double(first.toJulianDay()) - 0.5 << double(last.toJulianDay()) - 0.5 << unixTime(first)
+               << unixTime(last) << connection.toDbValue(value);
+        QStringList ranges;
+        for (int i = 0; i < 3; ++i) {
+            const QString from = mark(), to = mark();
+            ranges << QStringLiteral("(%1>=%2 and %1<%3)").arg(column, from, to);
         }
-        return condition;
+        return QStringLiteral("((%1) and julianday(%2,'auto')=julianday(%3))")
+            .arg(ranges.join(QStringLiteral(" or ")), column, mark());
     }
     if (connection.isFirebird() && type != TFieldType::Date) {
         // The value read is cut to whole milliseconds.

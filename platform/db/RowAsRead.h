@@ -31,7 +31,8 @@ bool sameStoredValue(TFieldType type, const QVariant &read, const QVariant &now)
 
 // The condition that a column of the type holds the instant of a value read
 // from it, whatever form the database keeps it in: on SQLite any text its date
-// functions read (with or without milliseconds, a date alone), found through
+// functions read (with or without milliseconds, a date alone) and any number
+// they read (a Julian day or a unix time, sqliteDateTimeOfNumber), found through
 // an index on the column; on Firebird the ten-thousandths within the
 // millisecond read. The values go to `values` in the order of their marks,
 // "?" or, given a parameter name, ":name_1", ":name_2" ...

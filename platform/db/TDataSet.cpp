@@ -811,7 +811,7 @@ QVariant TDataSet::readValue(const TField &f, const QSqlQuery &q, int column) co
 {
     // SQLite holds the doubles the program wrote; only a server's numbers are scaled by its driver.
     if (m_connection->isSQLite())
-        return isDateTimeType(f.dataType()) ? storedDateTime(q.value(column))
+        return isDateTimeType(f.dataType()) ? storedDateTime(q.value(column), f.dataType())
                                             : TField::normalize(f.dataType(), q.value(column));
     double exact = 0;
     if (f.scale() > 0 && m_connection->isFirebird() && exactScaledValue(firebirdStatementOf(q), column, &exact))

@@ -63,10 +63,27 @@ bool readStoredDateTime(const char *t, int size, QDateTime *out)
 
 namespace {
 
-QDateTime fromUtcMSecs(qint64 msecs)
+// Milliseconds since noon of 24 November 4714 BC, the count SQLite's date
+// functions keep an instant in; invalid outside the years 1 to 9999.
+QDateTime fromJulianMSecs(qint64 msecs)
 {
-    const QDateTime utc = QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC);
-    return wallClockDateTime(utc.date(), utc.time());
+    constexpr qint64 kDay = 86400000;
+    const qint64 sinceMidnight = msecs + kDay / 2;
+    const QDate date = QDate::fromJulianDay(sinceMidnight / kDay);
+    if (date.year() < 1 || date.year() > 9999)
+        return {};
+    return wallClockDateTime(date, QTime::fromMSecsSinceStartOfDay(int(sinceMidnight % kDay)));
+}
+
+bool isNumber(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
+    case QMetaType::Double: case QMetaType::Float:
+        return true;
+    default:
+        return false;
+    }
 }
 
 // A time zone at the end of a text: "Z", or "+HH:MM" / "-HH:MM" after the time;
@@ -89,13 +106,24 @@ qsizetype zoneSuffix(QStringView s, int *minutesToUtc)
 
 } // namespace
 
-QVariant storedDateTime(const QVariant &stored)
+QDateTime sqliteDateTimeOfNumber(double number)
+{
+    // As SQLite's 'auto' modifier decides (the numbers compared as it
+    // compares them, the milliseconds rounded as it rounds them).
+    if (number >= 0.0 && number < 5373484.5)
+        return fromJulianMSecs(qint64(number * 86400000.0 + 0.5));
+    if (number >= -210866760000.0 && number <= 253402300799.0)
+        return fromJulianMSecs(qint64(number * 1000.0 + 210866760000000.0 + 0.5));
+    return {};
+}
+
+QVariant storedDateTime(const QVariant &stored, TFieldType type)
 {
     if (stored.isNull())
         return {};
-    // A number with a fraction is a TDateTime the program wrote.
-    if (stored.typeId() == QMetaType::Double || stored.typeId() == QMetaType::Float)
-        return TField::normalize(TFieldType::DateTime, stored);
+    // A time of day alone kept as a number is a fraction of the day.
+    if (type == TFieldType::Time && isNumber(stored))
+        return TField::normalize(type, stored);
     const QDateTime dt = readSQLiteDateTime(stored);
     if (!dt.isValid())
         throw EConvertError(notDateTimeText(stored.toString()));
@@ -104,14 +132,10 @@ QVariant storedDateTime(const QVariant &stored)
 
 QDateTime readSQLiteDateTime(const QVariant &stored)
 {
-    switch (stored.typeId()) {
-    case QMetaType::QDateTime:
+    if (stored.typeId() == QMetaType::QDateTime)
         return stored.toDateTime();
-    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
-        return fromUtcMSecs(stored.toLongLong() * 1000);
-    default:
-        break;
-    }
+    if (isNumber(stored))
+        return sqliteDateTimeOfNumber(stored.toDouble());
     const QString text = stored.toString().trimmed();
     QDateTime dt = TConnection::parseDateTimeText(text);
     if (dt.isValid())
@@ -171,11 +195,13 @@ QVariant TSQLiteRows::value(int i, TFieldType type) const
     case SQLITE_INTEGER: {
         const QVariant v(qlonglong(sqlite3_column_int64(m_stmt, i)));
         if (isDateTimeType(type))
-            return storedDateTime(v);
+            return storedDateTime(v, type);
         return isIntegerType(type) ? v : TField::normalize(type, v);
     }
-    case SQLITE_FLOAT:
-        return TField::normalize(type, QVariant(sqlite3_column_double(m_stmt, i)));
+    case SQLITE_FLOAT: {
+        const QVariant v(sqlite3_column_double(m_stmt, i));
+        return isDateTimeType(type) ? storedDateTime(v, type) : TField::normalize(type, v);
+    }
     case SQLITE_BLOB:
         return TField::normalize(type, QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(m_stmt, i)),
                                                            sqlite3_column_bytes(m_stmt, i))));
@@ -194,7 +220,7 @@ QVariant TSQLiteRows::value(int i, TFieldType type) const
         // Any other text as the driver reads it.
         const QVariant v(QString(reinterpret_cast<const QChar *>(sqlite3_column_text16(m_stmt, i)),
                                  sqlite3_column_bytes16(m_stmt, i) / qsizetype(sizeof(QChar))));
-        return isDateTimeType(type) ? storedDateTime(v) : TField::normalize(type, v);
+        return isDateTimeType(type) ? storedDateTime(v, type) : TField::normalize(type, v);
     }
     }
 }

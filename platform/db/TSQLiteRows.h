@@ -49,12 +49,20 @@ private:
 bool readStoredDateTime(const char *text, int size, QDateTime *out);
 
 // A stored value of a date or time column as SQLite's own date functions read
-// it, where the program's forms do not: a text with a 'T' or a blank between
+// it, where the program's forms do not (the program writes every date and time
+// as the text "YYYY-MM-DD hh:nn:ss.zzz"): a text with a 'T' or a blank between
 // date and time, with or without seconds and any digits of their fraction,
 // with a time zone ("Z" or an offset, which gives the time in UTC as they
-// give it); an integer is a unix time (seconds since 1970 in UTC). A
+// give it); a number, integer or real, by sqliteDateTimeOfNumber(). A
 // QDateTime passes as it is. Invalid for a value none reads.
 QDateTime readSQLiteDateTime(const QVariant &stored);
-// The value of a date or time column read so, null for NULL; raises
-// EConvertError ("'<text>' není platné datum a čas") for one none reads.
-QVariant storedDateTime(const QVariant &stored);
+// A number as SQLite's date functions read it: a Julian day (days since noon
+// of 24 November 4714 BC) from 0 up to the end of the year 9999, any other
+// number a unix time (seconds since 1970 in UTC), which those functions read
+// given the modifier 'auto' or 'unixepoch'. Invalid outside the years 1 to 9999.
+QDateTime sqliteDateTimeOfNumber(double number);
+// The value of a date or time column of the type read so, null for NULL; a
+// number in a time column is a fraction of the day, as the program counts
+// time. Raises EConvertError ("'<text>' není platné datum a čas") for a value
+// none reads.
+QVariant storedDateTime(const QVariant &stored, TFieldType type);

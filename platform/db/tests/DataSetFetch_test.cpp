@@ -424,6 +424,8 @@ TEST_P(DataSetUnreadableRowTest, IsShownEmptyAndToldOnceWithItsTableKeyAndColumn
 {
     exec(QStringLiteral("update Zaznam set Kdy = 'nejaky text' where Id = 400"));
     exec(QStringLiteral("update Zaznam set Kdy = 'jiny text' where Id = 2"));
+    // A day number SQLite reads as a Julian day, long before the year 1.
+    exec(QStringLiteral("update Zaznam set Kdy = 46054 where Id = 3"));
     auto ds = query(QStringLiteral("select * from Zaznam order by Id"));
     QStringList told;
     QObject::connect(ds.get(), &TDataSet::unreadableValue, [&told](const QString &notice) { told << notice; });
@@ -436,11 +438,13 @@ TEST_P(DataSetUnreadableRowTest, IsShownEmptyAndToldOnceWithItsTableKeyAndColumn
     EXPECT_EQ(told, (QStringList{
                         QStringLiteral("Tabulka \"Zaznam\", záznam (Id = 2), sloupec \"Kdy\": 'jiny text' není platné "
                                        "datum a čas. Hodnota je v seznamu prázdná."),
+                        QStringLiteral("Tabulka \"Zaznam\", záznam (Id = 3), sloupec \"Kdy\": '46054' není platné "
+                                       "datum a čas. Hodnota je v seznamu prázdná."),
                         QStringLiteral("Tabulka \"Zaznam\", záznam (Id = 400), sloupec \"Kdy\": 'nejaky text' není "
                                        "platné datum a čas. Hodnota je v seznamu prázdná.")}));
 
     // Mended, the rows read again show it.
-    exec(QStringLiteral("update Zaznam set Kdy = '2024-05-01' where Id in (2, 400)"));
+    exec(QStringLiteral("update Zaznam set Kdy = '2024-05-01' where Id in (2, 3, 400)"));
     told.clear();
     ds->refresh();
     ASSERT_TRUE(ds->locate("Id", 400));
@@ -449,21 +453,25 @@ TEST_P(DataSetUnreadableRowTest, IsShownEmptyAndToldOnceWithItsTableKeyAndColumn
 }
 
 // Every form SQLite's own date functions read is read as they read it (a
-// time zone gives UTC, an integer is a unix time), and the row is found
-// again by it: changed and deleted through the data set.
+// time zone gives UTC, a number is a Julian day or, beyond their days, a unix
+// time), and the row is found again by it: changed and deleted through the
+// data set.
 TEST_P(DataSetUnreadableRowTest, EveryFormSQLitesDateFunctionsReadIsReadAndFoundAgain)
 {
     exec(QStringLiteral("create table Den (Kdy datetime not null primary key, Pozn varchar(10))"));
-    const QStringList forms = {"'2026-02-01T00:00:00+01:00'", "'2026-02-02T10:00:00Z'", "'2026-02-03 10:00'",
-                               "'2026-02-04T10:00:00.5'",      "1770285600",
-                               "'2026-02-07 23:30:00-02:00'",  "'2026-02-08 10:00:00.000'"};
+    const QStringList forms = {
+        "'2026-02-01T00:00:00+01:00'", "'2026-02-02T10:00:00Z'", "'2026-02-03 10:00'", "'2026-02-04T10:00:00.5'",
+        "'2026-02-07 23:30:00-02:00'", "'2026-02-08 10:00:00.000'", "'2026-02-09'",
+        // Julian days, with a time of day and a whole one (its noon).
+        "2461076.25", "2461077", "2461078.123456789",
+        // Unix times, whole and with a fraction, one before 1970.
+        "1770285600", "1770372000.25", "-1",
+        // The first and the last instant each number form reaches within the years.
+        "1721425.5", "5373484.4999", "5373484.5", "253402300799"};
     for (const QString &form : forms)
         exec(QStringLiteral("insert into Den (Kdy) values (%1)").arg(form));
-    // SQLite's own reading of each, a unix time told by its type.
     QSqlQuery own(conn->database());
-    ASSERT_TRUE(own.exec(QStringLiteral("select case typeof(Kdy) when 'integer' then "
-                                        "strftime('%Y-%m-%d %H:%M:%f', Kdy, 'unixepoch') else "
-                                        "strftime('%Y-%m-%d %H:%M:%f', Kdy) end from Den order by rowid")));
+    ASSERT_TRUE(own.exec(QStringLiteral("select strftime('%Y-%m-%d %H:%M:%f', Kdy, 'auto') from Den order by rowid")));
     QList<QDateTime> expected;
     while (own.next())
         expected << TConnection::parseDateTimeText(own.value(0).toString());
@@ -543,7 +551,7 @@ TEST_P(DataSetStoredValuesTest, EachValueIsTheDriversConvertedToTheFieldsType)
         "'', '2024-02-29', '1900-03-01', '12:30:15.500', -7, 3, '', '', 42, 'true'",
         "'Žluťoučký kůň', '2024-02-29T13:45', ' 2024-02-29 ', '12:30', '12', '4.5', 'abc', x'c3a1', 4.5, '0'",
         "NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL",
-        "42, 45000.5, 0.25, 0.5, 9223372036854775807, -2.5, 12, 'x', x'00ff', 2",
+        "42, 2460000.5, 2460001, 0.5, 9223372036854775807, -2.5, 12, 'x', x'00ff', 2",
         "'x', ' 2024-02-29 13:45:59.123 ', '0001-01-01', '1899-12-30 00:00:00.000', 0, 1e300, x'', '', '', NULL",
         "'ščř', '9999-12-31 23:59:59.999', '2024-12-31 10:11:12.130', '1899-12-30 10:11:12.130', 1, -1, 1, 1, "
         "'Ž', 'no'",
@@ -562,7 +570,8 @@ TEST_P(DataSetStoredValuesTest, EachValueIsTheDriversConvertedToTheFieldsType)
         ASSERT_FALSE(ds->eof());
         for (int c = 0; c < ds->fieldCount(); ++c) {
             const TField *f = ds->field(c);
-            const QVariant want = TField::normalize(f->dataType(), q.value(c));
+            const QVariant want = isDateTimeType(f->dataType()) ? storedDateTime(q.value(c), f->dataType())
+                                                                : TField::normalize(f->dataType(), q.value(c));
             const QVariant have = f->value();
             SCOPED_TRACE(QStringLiteral("row %1, field %2").arg(row).arg(f->fieldName()).toStdString());
             EXPECT_EQ(have.typeId(), want.typeId());
