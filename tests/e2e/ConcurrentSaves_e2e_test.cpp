@@ -303,13 +303,15 @@ TEST_P(ConcurrentSaves, APersonWithTwoOpenCardsIsSavedFromEitherRow)
 }
 
 // Starts another program wrote in forms this program does not write: Firebird's
-// ten-thousandths, SQLite's ISO text with an offset and a unix time. The person
+// ten-thousandths, SQLite's ISO text with an offset, a unix time and Julian
+// days (a midnight and a whole day, its noon). The person
 // is read, changed in her name, her end and her card, each saved.
 TEST_P(ConcurrentSaves, APersonWhoseStartAnotherProgramWroteIsSaved)
 {
     const QStringList starts = firebird()
         ? QStringList{QStringLiteral("'2026-01-01 00:00:00.0004'")}
-        : QStringList{QStringLiteral("'2026-02-01T00:00:00+01:00'"), QStringLiteral("1769904000")};
+        : QStringList{QStringLiteral("'2026-02-01T00:00:00+01:00'"), QStringLiteral("1769904000"),
+                      QStringLiteral("2461072.5"), QStringLiteral("2461073")};
     TLoggedSQL sql(*program, {application, QStringLiteral("tester"), QStringLiteral("Seznam osob")});
     TPersonStore store(sql);
     int n = 0;
