@@ -7,6 +7,7 @@
 #include "ReportManagerServices.h"
 #include "SystemTableNames.h"
 #include "TBrowserFilter.h"
+#include "UserSettingsStores.h"
 #include "TConnection.h"
 #include "TDataSet.h"
 #include "OrderReadRights.h"
@@ -40,13 +41,10 @@ TReportManager::TReportManager(int managerNumber, TReportClass reportClass, TGCo
 
 TReportManager::~TReportManager()
 {
-    if (m_currentCategory) {
-        try {
-            m_currentCategory->storeSettingsCCFToDatabase();
-        } catch (const TGException &) {
-            // The window is closing: a setting that cannot be stored is lost, the rest goes on.
-        }
-    }
+    // A window leaves its category as it closes and tells the user what was
+    // not stored; a manager without one loses it here.
+    UserSettingsStores stores;
+    leaveCurrentCategory(stores);
     m_orderSettings.reset();
     m_groupingSettings.reset();
     m_filter.reset();
@@ -67,15 +65,25 @@ void TReportManager::removeCategory(TReportCategory *category)
 
 // --- current category and report ---
 
+void TReportManager::leaveCurrentCategory(UserSettingsStores &stores)
+{
+    TReportCategory *left = m_currentCategory;
+    // What works on its settings goes first: a refused store reads them again.
+    clearCurrentCategory();
+    if (left)
+        stores.storeCategory(*left);
+}
+
 void TReportManager::setCurrentCategory(TReportCategory *category)
 {
     if (category == m_currentCategory)
         return;
-    if (m_currentCategory)
-        m_currentCategory->storeSettingsCCFToDatabase();
+    UserSettingsStores stores;
+    leaveCurrentCategory(stores);
+    const QString notStored = stores.notStoredText();
+    if (!notStored.isEmpty())
+        TReportManagerServices::instance().showException(notStored);
     m_currentCategory = category;
-    m_orderSettings.reset();
-    m_filter.reset();
     if (!category)
         return;
     TGConfigurationContainer &settings = category->getSettingsCCF();

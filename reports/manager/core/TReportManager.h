@@ -20,6 +20,7 @@ class QTreeWidget;
 class TBrowserFilter;
 class TOrderAndGroupingSettings;
 class TReportCategory;
+class UserSettingsStores;
 
 class TReportManager {
 public:
@@ -39,7 +40,12 @@ public:
     TOrderAndGroupingSettings *groupingSettings() const { return m_groupingSettings.get(); }
     TBrowserFilter *recordFilter() const { return m_filter.get(); }
 
+    // Stores the settings of the category left (a refusal is shown; the
+    // category then holds the settings stored by the program that changed them).
     void setCurrentCategory(TReportCategory *category);
+    // Stores the current category's settings into `stores` and leaves it (no
+    // category is current afterwards).
+    void leaveCurrentCategory(UserSettingsStores &stores);
     void setCurrentReport(TReport *report);
     void clearCurrentCategory();
 

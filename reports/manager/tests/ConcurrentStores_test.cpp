@@ -9,6 +9,7 @@
 #include "ReportManagerTestSupport.h"
 #include "TDataSet.h"
 #include "TField.h"
+#include "UserSettingsStores.h"
 
 namespace {
 
@@ -187,6 +188,75 @@ TEST_P(ConcurrentStoresDb, TheWindowsAndTheCategorysSettingsAreStoredOnlyAsRead)
     asFirst();
     category->loadSettingsCCFFromDatabase();
     EXPECT_FALSE(category->printOnlySums());
+}
+
+// The same user's manager open in two programs: the one that stores later is
+// not written over the other's settings; it is told once, in words naming what
+// was not stored, and goes on from what is stored.
+TEST_P(ConcurrentStoresDb, SettingsNotStoredAreToldOnceAndReadAgain)
+{
+    const QString notStored = QStringLiteral(
+        "Neuložilo se %1: mezitím je změnil nebo smazal jiný program, nejspíš manažer sestav otevřený pod stejným "
+        "uživatelem v jiném okně nebo na jiném počítači. Platí to, co uložil ten program. Chcete-li své změny, "
+        "proveďte je znovu.");
+    const QString categorySettings = QStringLiteral("nastavení kategorie „Osoby“ (uspořádání, filtr a seskupení)");
+    asSecond();
+    TReportManager secondManager(0, TRecordingReport::cls(), nullptr);
+    TReportCategory *secondCategory =
+        TReportCategory::Create(&secondManager, false, false, category->categoryName(), category->categoryTitle(),
+                                QStringLiteral("NOVAK"), false, nullptr, category->originalSQLText());
+    secondManager.setCurrentCategory(secondCategory);
+    TGConfigurationContainer secondWindow;
+    TRowAsRead secondWindowRead = ReportManagerSettings::load(secondWindow, 0);
+    asFirst();
+    manager->setCurrentCategory(category);
+    category->setPrintOnlySums(true);
+    manager->setCurrentCategory(nullptr);
+    TGConfigurationContainer firstWindow;
+    TRowAsRead firstWindowRead = ReportManagerSettings::load(firstWindow, 0);
+    firstWindow.currentSetString(QStringLiteral("SavingDestDir"), QStringLiteral("/srv/sestavy"), true);
+    ReportManagerSettings::store(firstWindow, 0, firstWindowRead);
+    EXPECT_TRUE(services.errors.isEmpty());
+
+    // Leaving the category: told once, it then holds the first one's settings.
+    asSecond();
+    secondCategory->getSettingsCCF().currentSetString(QStringLiteral("Poznamka"), QStringLiteral("druhá"), true);
+    secondManager.setCurrentCategory(nullptr);
+    EXPECT_EQ(services.errors, QStringList{notStored.arg(categorySettings)});
+    EXPECT_TRUE(secondCategory->printOnlySums());
+    // Its next change is stored.
+    secondManager.setCurrentCategory(secondCategory);
+    secondCategory->getSettingsCCF().currentSetString(QStringLiteral("Poznamka"), QStringLiteral("třetí"), true);
+    secondManager.setCurrentCategory(nullptr);
+    EXPECT_EQ(services.errors.size(), 1);
+    asFirst();
+    category->loadSettingsCCFFromDatabase();
+    EXPECT_EQ(category->getSettingsCCF().currentGetStringDefault(QStringLiteral("Poznamka"), QString()),
+              QStringLiteral("třetí"));
+    EXPECT_TRUE(category->printOnlySums());
+
+    // The close of the second, after the first stored both again: one text naming both.
+    asSecond();
+    secondManager.setCurrentCategory(secondCategory);
+    asFirst();
+    manager->setCurrentCategory(category);
+    category->setPrintOnlySums(false);
+    manager->setCurrentCategory(nullptr);
+    asSecond();
+    services.errors.clear();
+    secondCategory->setPrintOnlySums(true);
+    UserSettingsStores closing;
+    closing.store(UserSettingsStores::managerSettings(),
+                  [&] { ReportManagerSettings::store(secondWindow, 0, secondWindowRead); });
+    secondManager.leaveCurrentCategory(closing);
+    EXPECT_EQ(closing.notStoredText(),
+              notStored.arg(QStringLiteral("nastavení manažeru sestav ani ") + categorySettings));
+    EXPECT_EQ(secondManager.currentCategory(), nullptr);
+    asFirst();
+    category->loadSettingsCCFFromDatabase();
+    EXPECT_FALSE(category->printOnlySums()) << "the first one's change stands";
+    EXPECT_EQ(storedWindowSetting(QStringLiteral("SavingDestDir")), QStringLiteral("/srv/sestavy"));
+    EXPECT_TRUE(services.errors.isEmpty());
 }
 
 REPORTS_DB_TEST_SUITE(ConcurrentStoresDb);

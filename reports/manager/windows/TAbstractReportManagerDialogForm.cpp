@@ -21,6 +21,7 @@
 #include "TReportManager.h"
 #include "TReportSession.h"
 #include "TScriptEventManager.h"
+#include "UserSettingsStores.h"
 
 #include <QAction>
 #include <QApplication>
@@ -165,19 +166,15 @@ TAbstractReportManagerDialogForm::TAbstractReportManagerDialogForm(QWidget *owne
 
 TAbstractReportManagerDialogForm::~TAbstractReportManagerDialogForm()
 {
-    try {
-        storeSettingsCCFToDatabase(m_number);
-    } catch (const TGException &e) {
-        TReportManagerServices::instance().showFailure(e);
-    }
-    // The current category's settings, refused when another program changed
-    // them meanwhile, are told of here rather than lost with the manager.
-    try {
-        if (m_manager && m_manager->currentCategory())
-            m_manager->currentCategory()->storeSettingsCCFToDatabase();
-    } catch (const TGException &e) {
-        TReportManagerServices::instance().showFailure(e);
-    }
+    // The window's and the current category's settings; what another program
+    // changed meanwhile is not written over, and told of once.
+    UserSettingsStores stores;
+    stores.store(UserSettingsStores::managerSettings(), [this] { storeSettingsCCFToDatabase(m_number); });
+    if (m_manager)
+        m_manager->leaveCurrentCategory(stores);
+    const QString notStored = stores.notStoredText();
+    if (!notStored.isEmpty())
+        TReportManagerServices::instance().showException(notStored);
     clearFavouriteTree();
     m_events.reset();
     try {
