@@ -10,14 +10,15 @@
 
 namespace {
 
-// Words that end a FROM clause at its own level.
+// Words that end a FROM clause at its own level. Only words the server
+// reserves: one it takes as a name (WINDOW, EXCEPT, INTERSECT) may be an
+// alias, after which the FROM clause goes on.
 bool endsFromClause(const QString &word)
 {
     static const QSet<QString> words{
         QStringLiteral("WHERE"),  QStringLiteral("GROUP"), QStringLiteral("HAVING"), QStringLiteral("ORDER"),
         QStringLiteral("UNION"),  QStringLiteral("PLAN"),  QStringLiteral("ROWS"),   QStringLiteral("FETCH"),
-        QStringLiteral("OFFSET"), QStringLiteral("FOR"),   QStringLiteral("WINDOW"), QStringLiteral("INTO"),
-        QStringLiteral("EXCEPT"), QStringLiteral("INTERSECT")};
+        QStringLiteral("OFFSET"), QStringLiteral("FOR"),   QStringLiteral("INTO")};
     return words.contains(word);
 }
 

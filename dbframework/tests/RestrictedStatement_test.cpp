@@ -58,6 +58,14 @@ TEST(RestrictedStatement, EveryReferenceIsReadThroughItsRestriction)
          u"select x from "_qs + osoba.arg(u"Osoba"_qs, u"Osoba"_qs) + u" union select x from "_qs
              + osoba.arg(u"Osoba"_qs, u"o"_qs)},
         {"select Plat from Mzda m", u"select Plat from (select Id, Plat from Mzda where (Mzda.Plat < 10)) m"_qs},
+        // Words that are clauses elsewhere are plain names to the server
+        // where an alias stands: the FROM clause goes on past them.
+        {"select o.X from Karta window, Osoba o where window.ID = 1",
+         u"select o.X from Karta window, "_qs + osoba.arg(u"Osoba"_qs, u"o"_qs) + u" where window.ID = 1"_qs},
+        {"select o.X from (select * from Karta) except join Osoba o on 1 = 1",
+         u"select o.X from (select * from Karta) except join "_qs + osoba.arg(u"Osoba"_qs, u"o"_qs) + u" on 1 = 1"_qs},
+        {"select intersect.X from Osoba intersect, Karta",
+         u"select intersect.X from "_qs + osoba.arg(u"Osoba"_qs, u"intersect"_qs) + u", Karta"_qs},
         // A name in a comment or a literal, a column named so, other tables.
         {"select 'from Osoba', Osoba.X /* from Osoba */ from Karta Osoba",
          u"select 'from Osoba', Osoba.X /* from Osoba */ from Karta Osoba"_qs},

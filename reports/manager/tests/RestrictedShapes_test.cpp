@@ -6,8 +6,8 @@
 // (plain, DISTINCT, GROUP BY), WITH, UNION, a join, a self-join, an IN
 // sub-query, a sub-query in the select list, a count, the joins in
 // parentheses of the program's own list of persons and category of
-// attendance, outer joins either way, and whether or not it shows the
-// restricted column, is either restricted to his rows (the same rows on both
+// attendance, outer joins either way, an alias that is a clause elsewhere,
+// and whether or not it shows the restricted column, is either restricted to his rows (the same rows on both
 // databases) or refused with a clear text, on every path that runs one (the list, its count and export, its quick search, the report
 // manager directly, ordered and grouped, its count and export, and the same
 // for a favourite). An own SQL condition of a filter never meets a hidden
@@ -105,6 +105,10 @@ const Shape kShapes[] = {
      "K1|Nováková; K2|; K3|"},
     {"Vnější spojení z omezené", "select o.Prijmeni, k.KodKarty from Osoba o left join PrirazeniKarty k on k.RC = o.RC",
      nullptr, false, false, "Nováková|K1"},
+    // A word that is a clause elsewhere and a name to Firebird, as the alias
+    // of a table before the restricted one (SQLite takes no such alias).
+    {"Slovo jako alias", "select o.Prijmeni from Karta w, Osoba o where w.ID = 100",
+     "select o.Prijmeni from Karta window, Osoba o where window.ID = 100", false, false, "Nováková"},
     // SQLite's statistics of the pages count every table's rows.
     {"Statistika stránek", "select sum(ncell) as Pocet from dbstat where name = 'Osoba' and pagetype = 'leaf'", nullptr,
      true, true},
