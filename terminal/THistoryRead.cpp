@@ -42,6 +42,9 @@ private:
     };
     void loop();
     void breakWith(const QString &text, const THistoryRecord &record, std::exception_ptr failure);
+    // After a request for a record: what the terminal did with the
+    // acknowledgement of the one taken before, as the driver heard it.
+    void noteKept();
     // In the caller's thread: what the loop handed over is stored and told.
     void takeOver();
 
@@ -62,6 +65,9 @@ private:
     int m_asked = 0;
     std::vector<TPendingRecord> m_storing;
     bool m_inCallersThread = false;
+    // The last call delivered a record that was taken: the one the driver
+    // acknowledges with the next.
+    bool m_previousTaken = false;
     std::atomic<bool> m_storingFailed = false;
     bool m_stopped = false;
     bool m_whole = true;
@@ -142,6 +148,7 @@ void TRecordLoop::loop()
             last = m_driver.receiveOfHistoryRecord(m_handle, record, canContinue);
             received = true;
         } catch (const std::exception &e) {
+            noteKept();
             m_whole = false;
             if (!canContinue) {
                 breakWith(failureText(e), record, std::current_exception());
@@ -156,6 +163,7 @@ void TRecordLoop::loop()
             }
         }
         if (received) {
+            noteKept();
             // Another copy took the terminal over while the driver answered
             // (this one was stopped past its lease): the record stays in the
             // terminal for it, neither spooled nor stored here, nor is the
@@ -167,10 +175,26 @@ void TRecordLoop::loop()
             // A failure of the spool: the record is not held, the terminal
             // must not be asked for another.
             m_reception.take(record, handOver);
+            m_previousTaken = true;
         }
         if (m_inCallersThread)
             takeOver();
     }
+}
+
+void TRecordLoop::noteKept()
+{
+    // After a failed call the driver's record before is not the one taken last.
+    if (!std::exchange(m_previousTaken, false))
+        return;
+    bool kept = false;
+    try {
+        kept = m_driver.historyRecordKept(m_handle);
+    } catch (const std::exception &) {
+        // Not heard: the record may have left the terminal, as the spool says.
+    }
+    if (kept)
+        m_reception.keptWhenAskedPast();
 }
 
 bool TRecordLoop::run()

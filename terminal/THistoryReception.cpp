@@ -548,6 +548,19 @@ void THistoryReception::askingPast()
     }
 }
 
+void THistoryReception::keptWhenAskedPast()
+{
+    if (m_read.rule != THistoryRedelivery::LastTaken || !m_takenLast || !m_held[*m_takenLast].askedPast)
+        return;
+    try {
+        m_spool.noteKept(int(*m_takenLast));
+        m_held[*m_takenLast].askedPast = false;
+    } catch (...) {
+        m_spoolBroken = true;
+        throw;
+    }
+}
+
 TPendingRecord THistoryReception::take(const THistoryRecord &record)
 {
     return take(record, [this](const TPendingRecord &pending) { store(pending); });

@@ -169,6 +169,11 @@ public:
     // the spool before the driver is asked). From the thread that takes the
     // records. Raises EHistorySpoolError.
     void askingPast();
+    // The driver, asked past the record taken last, says the terminal refused
+    // to take it: it still held it then, and only a read that found it first
+    // since can have taken it. From the thread that takes the records.
+    // Raises EHistorySpoolError.
+    void keptWhenAskedPast();
     // The read ends unconfirmed: where every reader sees it, what of it
     // stays in a terminal that lets records go (the record taken last, when
     // the driver was not asked past it); a failure leaves it to the spool's

@@ -459,7 +459,8 @@ void placesInto(QByteArray &out, std::vector<int> places)
     }
 }
 
-// A note: "~t" (tried), "~s" (stored) or "~a" (asked past), the places, and for tried records
+// A note: "~t" (tried), "~s" (stored), "~a" (asked past) or "~k" (kept: the terminal refused it when asked
+// past), the places, and for tried records
 // stored at another stamp than their own "place@stamp".
 struct Note {
     char kind = 0;
@@ -473,7 +474,7 @@ bool parseNote(const QByteArray &line, Note &note)
     if (!checkedBody(line, body) || body.size() < 4 || body[0] != kNoteMark || body[2] != '\t' || !body.endsWith('\t'))
         return false;
     note.kind = body[1];
-    if (note.kind != 't' && note.kind != 's' && note.kind != 'a')
+    if (note.kind != 't' && note.kind != 's' && note.kind != 'a' && note.kind != 'k')
         return false;
     const QByteArray items = body.mid(3, body.size() - 4);
     for (const QByteArray &item : items.split(',')) {
@@ -763,11 +764,11 @@ THistorySpool::TSpoolLines THistorySpool::readLines(const QList<QByteArray> &lin
             : nullptr;
     };
     for (const Note &note : notes) {
-        if (note.kind == 'a') {
+        if (note.kind == 'a' || note.kind == 'k') {
             for (const auto &[first, last] : note.ranges)
                 for (int place = std::max(first, 0); place <= last && size_t(place) < placed.size(); ++place)
                     if (THeldRecord *held = at(place))
-                        held->askedPast = true;
+                        held->askedPast = note.kind == 'a';
             continue;
         }
         const THeldRecord::State state = note.kind == 's' ? THeldRecord::Stored : THeldRecord::Tried;
@@ -979,6 +980,11 @@ void THistorySpool::noteStored(std::vector<int> places)
 void THistorySpool::noteAskedPast(int place)
 {
     appendLine(checked(QByteArray(1, kNoteMark) + "a\t" + QByteArray::number(place) + '\t'));
+}
+
+void THistorySpool::noteKept(int place)
+{
+    appendLine(checked(QByteArray(1, kNoteMark) + "k\t" + QByteArray::number(place) + '\t'));
 }
 
 void THistorySpool::appendLine(const QByteArray &line)

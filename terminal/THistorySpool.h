@@ -74,7 +74,8 @@ struct THeldRecord {
     bool inTerminal = true;
     // The driver was asked for what follows it (or to end the read): a
     // terminal that lets a record go as the next is asked for may have let
-    // this one go.
+    // this one go. Cleared when the terminal refused to take it then (it
+    // kept it).
     bool askedPast = false;
     // The read that took it and its place there; none for a record of an
     // older version of the spool.
@@ -138,6 +139,9 @@ public:
     // The driver is about to be asked past the record at this place; in the
     // file when this returns. Raises EHistorySpoolError.
     void noteAskedPast(int place);
+    // The terminal refused to take the record at this place when the driver,
+    // asked past it, acknowledged it: it kept it. Raises EHistorySpoolError.
+    void noteKept(int place);
     // The same of the record the read found first, one delivered again.
     void noteRepeatAskedPast(const QString &read);
     // The database knows what of the read stays in the terminal. Raises EHistorySpoolError.

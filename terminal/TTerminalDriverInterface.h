@@ -181,6 +181,16 @@ public:
     // What the terminal delivers again of a read never confirmed to it, as
     // its driver declares it; the whole transfer where it declares nothing.
     virtual THistoryRedelivery historyRedelivery(int handle) = 0;
+    // After receiveOfHistoryRecord (delivered or failed): whether the terminal
+    // refused to take the record delivered before it when the driver
+    // acknowledged it, so that it still held that record then (another read
+    // may have taken it since). False where the driver cannot tell, and on
+    // the broker's road, which cannot ask.
+    virtual bool historyRecordKept(int handle)
+    {
+        (void)handle;
+        return false;
+    }
     // From any thread, while a call of the terminal may be on its way: that
     // call gives up soon where the driver can (its transfer stops); nothing
     // where it cannot.

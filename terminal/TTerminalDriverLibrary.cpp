@@ -175,6 +175,7 @@ void TTerminalDriverLibrary::bind()
         reinterpret_cast<decltype(m_readCurrentKeyIDSupported)>(dlsym(m_library, "readCurrentKeyIDSupported"));
     m_userListKept = reinterpret_cast<decltype(m_userListKept)>(dlsym(m_library, "userListKept"));
     m_historyRedelivery = reinterpret_cast<decltype(m_historyRedelivery)>(dlsym(m_library, "historyRedelivery"));
+    m_historyRecordKept = reinterpret_cast<decltype(m_historyRecordKept)>(dlsym(m_library, "historyRecordKept"));
     m_requestStop = reinterpret_cast<decltype(m_requestStop)>(dlsym(m_library, "requestStop"));
 }
 
@@ -576,6 +577,17 @@ THistoryRedelivery TTerminalDriverLibrary::historyRedelivery(int handle)
     check(m_historyRedelivery(handle, &rule), handle,
           QStringLiteral("Chyba při zjišťování, které záznamy historie terminál předává znovu!\r"));
     return kvorix::driver::historyRedeliveryOfCode(rule);
+}
+
+bool TTerminalDriverLibrary::historyRecordKept(int handle)
+{
+    if (!m_historyRecordKept)
+        return false;
+    std::int32_t kept = 0;
+    // It does not talk to the terminal: it says what the last call heard.
+    check(m_historyRecordKept(handle, &kept), handle,
+          QStringLiteral("Chyba při zjišťování, zda terminál převzal záznam historie!\r"));
+    return kept != 0;
 }
 
 void TTerminalDriverLibrary::requestStop(int handle)

@@ -2,7 +2,8 @@
 // The driver library loaded into this process: drivers/<Driver>.so beside the
 // program, opened with dlopen, its interface version checked (14) and its 47
 // exports bound by name (and readCurrentKeyIDSupported, userListKept,
-// historyRedelivery and requestStop where the driver has them). Loading with binding, and unloading, are serialized
+// historyRedelivery, historyRecordKept and requestStop where the driver has
+// them). Loading with binding, and unloading, are serialized
 // across the process (DriverLoadLock); calls are not. With a waiting handler,
 // the exports that talk to the terminal run in a thread of the interface's
 // own (TDriverCallsAside); the others (the editor, the card reading with the
@@ -82,6 +83,7 @@ public:
     bool receiveOfHistoryRecord(int handle, THistoryRecord &record, bool &afterErrorCanContinue) override;
     void endHistoryReceiving(int handle) override;
     THistoryRedelivery historyRedelivery(int handle) override;
+    bool historyRecordKept(int handle) override;
     // Where the library has requestStop; directly, not aside (a call is on its way there).
     void requestStop(int handle) override;
 
@@ -163,6 +165,7 @@ private:
     KVORIX_HOST_EXPORT(readCurrentKeyIDSupported) // may be missing
     KVORIX_HOST_EXPORT(userListKept)              // may be missing
     KVORIX_HOST_EXPORT(historyRedelivery)         // may be missing
+    KVORIX_HOST_EXPORT(historyRecordKept)         // may be missing
     KVORIX_HOST_EXPORT(requestStop) // none where an older library lacks it
 #undef KVORIX_HOST_EXPORT
 };

@@ -468,6 +468,11 @@ std::int32_t historyRedelivery(std::int32_t tHandle, std::int32_t *rule)
     });
 }
 
+std::int32_t historyRecordKept(std::int32_t tHandle, std::int32_t *kept)
+{
+    return onTerminal(tHandle, [&](TAbstractTerminalAPI &t) { putBool(kept, t.historyRecordKept()); });
+}
+
 std::int32_t beginHistoryReceiving(std::int32_t tHandle, std::int32_t *count, std::int32_t *threadedWriting)
 {
     return onTerminal(tHandle, [&](TAbstractTerminalAPI &t) {

@@ -1,6 +1,6 @@
 #pragma once
 // The 47 functions every terminal-driver library exports, interface version 14,
-// and readCurrentKeyIDSupported, userListKept, historyRedelivery and requestStop,
+// and readCurrentKeyIDSupported, userListKept, historyRedelivery, historyRecordKept and requestStop,
 // which a host binds when the library has them. The host binds
 // them by name (dlsym) and reaches every terminal only through them. Texts are zero-terminated UTF-16; a text buffer of N characters has
 // room for N + 1 (the driver always writes the zero); truth values are -1 or 0;
@@ -116,6 +116,10 @@ KVORIX_DRIVER_EXPORT std::int32_t endHistoryReceiving(std::int32_t tHandle);
 // Beyond the 47: what the terminal delivers again of a read never confirmed
 // to it, a code of THistoryRedelivery (HistoryRedeliveryRule.h).
 KVORIX_DRIVER_EXPORT std::int32_t historyRedelivery(std::int32_t tHandle, std::int32_t *rule);
+// Beyond the 47: after receiveOfHistoryRecord, 1 when the terminal refused to
+// take the record delivered before when the driver acknowledged it (it kept
+// it then), 0 when it took it or nobody knows.
+KVORIX_DRIVER_EXPORT std::int32_t historyRecordKept(std::int32_t tHandle, std::int32_t *kept);
 // From any thread, also while another call of the terminal is on its way: that
 // call, when it waits for the terminal, gives up soon (a failure); the host
 // makes no further call of the task but the ends. An unknown handle is ignored.

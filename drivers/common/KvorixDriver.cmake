@@ -1,6 +1,6 @@
 # kvorix_driver(NAME SOURCES ... [LIBS ...])
 # A terminal-driver library NAME.so in bin/drivers/: the family's sources on the
-# common framework, showing nothing but the 47 exports, readCurrentKeyIDSupported, historyRedelivery and requestStop, and unloadable again
+# common framework, showing nothing but the 47 exports, readCurrentKeyIDSupported, userListKept, historyRedelivery, historyRecordKept and requestStop, and unloadable again
 # (no unique symbols that would pin it in memory).
 #
 # kvorix_driver_editor(NAME SOURCES ... [LIBS ...])

@@ -63,6 +63,7 @@ void TAbstractTerminalAPI::readCurrentKeyID(int, bool, QString &keyID)
 bool TAbstractTerminalAPI::readCurrentKeyIDSupported() { return false; }
 
 THistoryRedelivery TAbstractTerminalAPI::historyRedelivery() { return THistoryRedelivery::WholeTransfer; }
+bool TAbstractTerminalAPI::historyRecordKept() { return false; }
 
 void TAbstractTerminalAPI::readCurrentTemplate(void *, std::int32_t *)
 {

@@ -122,6 +122,11 @@ public:
     // What the terminal delivers again of a read never confirmed to it (the
     // whole transfer by default); each family declares its own.
     virtual THistoryRedelivery historyRedelivery();
+    // After a record was asked for: whether the terminal refused to take the
+    // record delivered before it when that was acknowledged, so that it kept
+    // it then (another read may have taken it since). False where the family
+    // cannot tell.
+    virtual bool historyRecordKept();
 
     // The parameter text split into lines (CR, LF or CR LF).
     static QStringList splitParams(const QString &params);

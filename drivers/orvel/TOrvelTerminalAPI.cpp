@@ -549,6 +549,8 @@ bool TOrvelTerminalAPI::receiveOfHistoryRecord(QString &inTerminalID, QString &k
     return last;
 }
 
+bool TOrvelTerminalAPI::historyRecordKept() { return m_protocol && m_protocol->previousRecordKept(); }
+
 void TOrvelTerminalAPI::endHistoryReceiving()
 {
     m_protocol->EndHistory();

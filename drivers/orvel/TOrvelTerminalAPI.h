@@ -75,6 +75,7 @@ public:
     // The terminal lets a record go once the next is asked for, and the last
     // once the read ends: only that one can come again.
     driver::THistoryRedelivery historyRedelivery() override { return driver::THistoryRedelivery::LastTaken; }
+    bool historyRecordKept() override;
     // A record delivered in doubt (the one before perhaps offered again) is
     // told after the read as a log message: a possible repeat.
     bool LOGMessagesSupported() override;

@@ -334,6 +334,11 @@ TEST(HistorySpool, RecordsOutliveTheReadWholeWithWhatBecameOfThem)
                          {1, records[1].record.timeStamp, false},
                          {3, records[3].record.timeStamp + 1.0 / 86400, true}});
         spool.noteStored({1, 0});
+        // The driver was asked past the first and the third, and the terminal
+        // refused to take the third (it kept it).
+        spool.noteAskedPast(0);
+        spool.noteAskedPast(2);
+        spool.noteKept(2);
         spool.sync();
         EXPECT_EQ(QFileInfo(path).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteOther), 0);
         EXPECT_EQ(QFileInfo(THistorySpool::folder()).permissions() & (QFile::ReadOther | QFile::ExeOther), 0);
@@ -345,6 +350,8 @@ TEST(HistorySpool, RecordsOutliveTheReadWholeWithWhatBecameOfThem)
         THistorySpool spool(QStringLiteral("T1"), kDatabase);
         EXPECT_EQ(texts(spool.leftOver()), texts(records));
         EXPECT_TRUE(spool.damagedLines().isEmpty());
+        EXPECT_TRUE(spool.leftOver()[0].askedPast);
+        EXPECT_FALSE(spool.leftOver()[2].askedPast);
         records[2].inTerminal = false;
         spool.keepOnly({records[2]}, {});
     }

@@ -4,6 +4,7 @@
 #include <arpa/inet.h>
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <deque>
 #include <fcntl.h>
 #include <mutex>
@@ -13,6 +14,7 @@
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace kvorix::testkit {
 
@@ -120,9 +122,14 @@ struct OrvelSimulator::Server {
                                              &fromLength);
                 if (n > 0) {
                     std::lock_guard lock(mutex);
-                    client = from;
-                    clientLength = fromLength;
-                    handle(QByteArray(buffer, static_cast<int>(n)));
+                    const QByteArray request(buffer, static_cast<int>(n));
+                    if (holding(request, from, fromLength)) {
+                        held.push_back(request);
+                    } else {
+                        client = from;
+                        clientLength = fromLength;
+                        handle(request);
+                    }
                 }
             }
             std::lock_guard lock(mutex);
@@ -130,6 +137,20 @@ struct OrvelSimulator::Server {
             if (faults.staleStream && !streamReply.isEmpty())
                 transmit(streamReply, false);
         }
+    }
+
+    // Whether the request is held on its way: from the next acknowledgement
+    // on, everything its sender sends, while the hold lasts.
+    bool holding(const QByteArray &request, const sockaddr_storage &from, socklen_t fromLength)
+    {
+        if (!held.empty())
+            return heldLength == fromLength && std::memcmp(&heldFrom, &from, size_t(fromLength)) == 0;
+        if (!holdFromNextAck || request.size() < 2 || static_cast<std::uint8_t>(request.at(1)) != 0xAA)
+            return false;
+        holdFromNextAck = false;
+        heldFrom = from;
+        heldLength = fromLength;
+        return true;
     }
 
     void transmit(const QByteArray &bytes, bool otherPort) { transmitTo(bytes, otherPort, client, clientLength); }
@@ -395,11 +416,13 @@ struct OrvelSimulator::Server {
             }
             if (every(faults.refuseAckEvery, ackCount))
                 return error(2);
+            const bool oneByte = length == 2 && byte(0) == 0x56;
+            const bool matching = length == 12 && !history.empty()
+                && QByteArray(reinterpret_cast<const char *>(history.front().data()), 11) == data;
+            if (faults.refuseForeignAck && !oneByte && !matching)
+                return error(3);
             if (history.empty())
                 return ack;
-            const bool oneByte = length == 2 && byte(0) == 0x56;
-            const bool matching = length == 12
-                && QByteArray(reinterpret_cast<const char *>(history.front().data()), 11) == data;
             if (oneByte || matching) {
                 removed.push_back(history.front());
                 history.pop_front();
@@ -475,6 +498,10 @@ struct OrvelSimulator::Server {
 
     sockaddr_storage client{};
     socklen_t clientLength = 0;
+    bool holdFromNextAck = false;
+    QList<QByteArray> held;
+    sockaddr_storage heldFrom{};
+    socklen_t heldLength = 0;
     std::vector<Pending> pending;
     OrvelFaults faults;
     Responder responder;
@@ -544,6 +571,34 @@ void OrvelSimulator::setFaults(const OrvelFaults &faults)
     KVORIX_SIM_LOCK;
     m_server->faults = faults;
     m_server->streamReply.clear();
+}
+
+void OrvelSimulator::holdFromNextAcknowledgement()
+{
+    KVORIX_SIM_LOCK;
+    m_server->holdFromNextAck = true;
+}
+
+bool OrvelSimulator::acknowledgementHeld() const
+{
+    KVORIX_SIM_LOCK;
+    return !m_server->held.empty();
+}
+
+void OrvelSimulator::releaseHeld()
+{
+    KVORIX_SIM_LOCK;
+    Server &s = *m_server;
+    s.holdFromNextAck = false;
+    const QList<QByteArray> held = std::exchange(s.held, {});
+    const sockaddr_storage client = s.client;
+    const socklen_t clientLength = s.clientLength;
+    s.client = s.heldFrom;
+    s.clientLength = s.heldLength;
+    for (const QByteArray &request : held)
+        s.handle(request);
+    s.client = client;
+    s.clientLength = clientLength;
 }
 
 void OrvelSimulator::setResponder(Responder responder)

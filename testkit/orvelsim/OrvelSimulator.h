@@ -15,7 +15,8 @@
 // - A8 and A9 both answer the oldest record not yet acknowledged (error 4 when
 //   there is none);
 // - an acknowledgement carrying record bytes takes the oldest record only when
-//   the bytes are its own, and is answered 06 either way; the one-byte form (56
+//   the bytes are its own, and is answered 06 either way (error 3 for bytes not
+//   its own with the fault refuseForeignAck); the one-byte form (56
 //   hex) takes the oldest record;
 // - a status write sets the card count, and its clock when the date is set
 //   (day byte not 80 hex); the terminal knows the cards numbered below the
@@ -64,6 +65,11 @@ struct OrvelFaults {
     // A passage made right when an acknowledgement is lost so (none: no passage).
     std::optional<OrvelRecordBytes> passageAtDroppedAck;
     bool staleStream = false;   // answers nothing but an endless stream of stale-counter replies
+    // An acknowledgement carrying bytes that are not its oldest record's (a
+    // late one, after another read took that record) is answered with error 3:
+    // not the current record, kept. Without it such an acknowledgement is
+    // answered 06 and takes nothing.
+    bool refuseForeignAck = false;
 };
 
 class OrvelSimulator {
@@ -93,6 +99,14 @@ public:
     };
     using Responder = std::function<std::optional<std::vector<Datagram>>(const QByteArray &request)>;
     void setResponder(Responder responder);
+
+    // The next acknowledgement is held on its way, and everything its sender
+    // sends after it, until releaseHeld() lets them arrive in their order:
+    // the terminal does them then and answers that sender (a reader stopped
+    // right as it acknowledged, whose requests go out when it continues).
+    void holdFromNextAcknowledgement();
+    bool acknowledgementHeld() const;
+    void releaseHeld();
 
     // ---- history ----
     static OrvelRecordBytes record(const QString &cardHex, int year, int month, int day, int hour, int minute,

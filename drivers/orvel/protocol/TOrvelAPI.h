@@ -129,6 +129,10 @@ public:
     // After EndHistory: whether the record delivered last may stay in the
     // terminal and come again at the next read.
     bool lastDeliveredInDoubt() const { return m_lastInDoubt; }
+    // After ReceiveRecord: whether the terminal refused the acknowledgement of
+    // the record delivered before (it kept it then; when it offers another
+    // record now, another read has taken that one).
+    bool previousRecordKept() const { return m_previousKept; }
     // What became of an acknowledgement: confirmed, refused by the terminal
     // (not taken), or unanswered (taken or not, nobody knows yet).
     enum class Acknowledgement { Due, Confirmed, Refused, Unanswered };
@@ -210,6 +214,7 @@ private:
     // on the count is read right before every acknowledgement.
     bool m_passagesCome = false;
     bool m_lastInDoubt = false;
+    bool m_previousKept = false;
     // What the count read right after an unanswered acknowledgement told.
     std::optional<Taken> m_takenByCount;
     // 53-byte packets: the records delivered in this read, which a late copy of

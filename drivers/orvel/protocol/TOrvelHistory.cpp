@@ -208,6 +208,7 @@ int TOrvelAPI::BeginHistory()
     m_lastAcknowledgement = Acknowledgement::Due;
     m_takenByCount.reset();
     m_lastInDoubt = false;
+    m_previousKept = false;
     m_deliveredRecords.clear();
     return m_expectedCount;
 }
@@ -285,6 +286,7 @@ bool TOrvelAPI::ReceiveRecord(QString &key, int &operationCode, bool &afterError
         const bool last = m_recordsTaken == m_expectedCount;
         // The caller has the record delivered before: now it may leave the terminal.
         acknowledgeDelivered();
+        m_previousKept = m_lastAcknowledgement == Acknowledgement::Refused;
 
         int attempt = 0;
         bool firstRequest = true;
@@ -310,6 +312,7 @@ bool TOrvelAPI::ReceiveRecord(QString &key, int &operationCode, bool &afterError
             }
             // Offered again: the acknowledgement did not reach the terminal.
             acknowledgeAgain(record);
+            m_previousKept = m_lastAcknowledgement == Acknowledgement::Refused;
             firstRequest = true; // after an acknowledgement the next record is asked for afresh
             if (isLastAttempt(++attempt) && m_lastAcknowledgement != Acknowledgement::Confirmed)
                 throw OrvelException(QStringLiteral("Terminál nepotvrdil přijetí předchozího záznamu!"));

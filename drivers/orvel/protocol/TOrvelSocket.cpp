@@ -109,8 +109,16 @@ int TOrvelSocket::receive(std::uint8_t *buffer, int capacity, OrvelClock::time_p
     for (;;) {
         const auto remaining =
             std::chrono::ceil<std::chrono::microseconds>(deadline - OrvelClock::now()).count();
-        if (remaining <= 0)
+        if (remaining <= 0) {
+            // What came meanwhile is still taken (a process stopped past the
+            // deadline finds the answers here when it continues).
+            const ssize_t size = ::recv(m_fd, buffer, static_cast<size_t>(capacity), MSG_DONTWAIT | MSG_TRUNC);
+            if (size >= 0)
+                return static_cast<int>(size);
+            if (errno == EINTR || errno == ECONNREFUSED)
+                continue;
             return -1;
+        }
         // The socket's own time-out does the waiting; it is set again only when
         // the wait left differs from it by more than 2 ms, so that a plain
         // exchange costs one send and one receive.

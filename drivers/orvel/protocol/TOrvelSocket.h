@@ -35,7 +35,7 @@ public:
 
     void send(const std::uint8_t *bytes, int size);
     // The size of the next datagram (its full size, even when the buffer took
-    // less of it), or -1 when none came before the deadline.
+    // less of it), or -1 when none had come by the deadline.
     int receive(std::uint8_t *buffer, int capacity, OrvelClock::time_point deadline);
     // Drops the datagrams already waiting: they answer earlier requests.
     void discardPending();

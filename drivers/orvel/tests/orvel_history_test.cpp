@@ -285,6 +285,44 @@ TEST_F(OrvelDriverTest, PassagesMadeWhileAnAcknowledgementWentUnansweredCostNoPa
     EXPECT_EQ(rest.records[1].key, keyOf(3));
 }
 
+// A read stopped past its lease while another read took the terminal's
+// records: its late acknowledgement is refused, and the driver says the
+// terminal kept that record, so that the host does not take it for one
+// perhaps let go by this read. An acknowledgement taken says nothing.
+TEST_F(OrvelDriverTest, ALateAcknowledgementTheTerminalRefusesIsToldAsKept)
+{
+    OrvelSimulator sim(30, 1);
+    OrvelFaults refusing;
+    refusing.refuseForeignAck = true;
+    sim.setFaults(refusing);
+    const std::vector<DeliveredRecord> expected = fillHistory(sim, 3);
+    OrvelTerminalConfig config;
+    config.params = QStringLiteral("Comm timeout=60\rComm attempts=3");
+    const int stopped = registerTerminal(sim, config);
+    const auto kept = [&] {
+        std::int32_t answer = -1;
+        EXPECT_TRUE(succeeded(stopped, driver.historyRecordKept(stopped, &answer)));
+        return answer;
+    };
+    ASSERT_EQ(beginHistory(stopped), 3);
+    ASSERT_TRUE(succeeded(stopped, receiveRecord(stopped).answer));
+    const RecordCall second = receiveRecord(stopped);
+    ASSERT_TRUE(succeeded(stopped, second.answer));
+    EXPECT_EQ(second.record, expected[1]);
+    EXPECT_EQ(kept(), 0); // the first was taken
+
+    const int other = registerTerminal(sim, config);
+    const HistoryRead meanwhile = readHistory(other);
+    EXPECT_EQ(meanwhile.records, std::vector<DeliveredRecord>(expected.begin() + 1, expected.end()));
+
+    // Back: the terminal refuses to take the second, which the other read has.
+    const RecordCall late = receiveRecord(stopped);
+    EXPECT_EQ(late.answer, 0);
+    EXPECT_EQ(kept(), -1);
+    driver.endCommunication(stopped);
+    EXPECT_EQ(sim.removedRecords().size(), 3u);
+}
+
 TEST_F(OrvelDriverTest, ARecordWithAnImpossibleDateReachesTheHostWithItsBytesBeforeItLeaves)
 {
     for (bool badIsLast : {false, true}) {

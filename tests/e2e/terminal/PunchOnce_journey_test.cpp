@@ -514,6 +514,45 @@ TEST_P(PunchOnce, AHolderStoppedPastItsLeaseAndContinuedTakesNothingMore)
     EXPECT_EQ(m_terminal->punchesLeft(), 0) << said().toStdString();
 }
 
+// The holder stopped right as it acknowledged the record it took last: its
+// spool says the driver was asked past that record, which the terminal has not
+// heard yet. Another computer takes the terminal over and reads that record
+// first; continued, the holder's acknowledgement arrives late and the
+// terminal answers that it is not its current record and keeps it. The
+// holder's spool then says so, and the record comes to the database once.
+TEST_P(PunchOnce, AHolderStoppedAsItAcknowledgedLearnsTheTerminalKeptTheRecord)
+{
+    setUpTerminal(Family::Orvel);
+    for (int n = 0; n < 40; ++n)
+        punch(n);
+    m_terminal->answerSlowly(true);
+    m_first = reader(ownAccount(), {QStringLiteral("--watch"), QStringLiteral("--every"), QStringLiteral("1s")});
+    ASSERT_TRUE(waitUntil([this] { return spooled() >= 10; }, 30000)) << said().toStdString();
+    m_terminal->holdFromNextAcknowledgement();
+    ASSERT_TRUE(waitUntil([this] { return m_terminal->acknowledgementHeld(); }, 30000)) << said().toStdString();
+    ::kill(pid_t(m_first->processId()), SIGSTOP);
+    m_terminal->answerSlowly(false);
+    const int taken = spooled();
+    nextRead(otherComputersPossible() ? Next::OtherComputer : Next::OtherAccount);
+    ASSERT_EQ(m_terminal->punchesLeft(), 0) << said().toStdString();
+    m_terminal->releaseHeld();
+    ::kill(pid_t(m_first->processId()), SIGCONT);
+    const auto keptNoted = [this] {
+        QFile file(spoolPath());
+        return file.open(QIODevice::ReadOnly) && file.readAll().contains("\n~k\t");
+    };
+    EXPECT_TRUE(waitUntil(keptNoted, 20000)) << said().toStdString();
+    m_first->terminate();
+    ASSERT_TRUE(m_first->waitForFinished(30000));
+    readOnce(ownAccount());
+    EXPECT_GE(taken, 10);
+    QStringList expected = m_expected;
+    expected.sort();
+    EXPECT_EQ(stored(), expected) << said().toStdString();
+    EXPECT_FALSE(said().contains(QStringLiteral("Možné opakování"))) << said().toStdString();
+    EXPECT_EQ(m_terminal->punchesLeft(), 0) << said().toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Db, PunchOnce, testing::Values(TestBackend::SQLite, TestBackend::Firebird), testBackendName);
 
 } // namespace

@@ -17,6 +17,7 @@ using kvorix::testkit::tarniksim::TarnikSimTcpServer;
 
 class Orvel final : public SimulatedFamily {
 public:
+    Orvel() { m_sim.setFaults(asTerminals()); }
     QString driver() const override { return QStringLiteral("Orvel"); }
     QString terminalType() const override { return QStringLiteral("ORVEL_T"); }
     QString commType() const override { return QStringLiteral("TCP/IP"); }
@@ -41,13 +42,13 @@ public:
     bool clockSet() const override { return std::abs(m_sim.clock() - Now()) < 1.0 / 24; }
     void answerAfter(int milliseconds) override
     {
-        kvorix::testkit::OrvelFaults faults;
+        kvorix::testkit::OrvelFaults faults = asTerminals();
         faults.replyDelay = std::chrono::milliseconds(milliseconds);
         m_sim.setFaults(faults);
     }
     void lineNoise(bool noisy) override
     {
-        kvorix::testkit::OrvelFaults faults;
+        kvorix::testkit::OrvelFaults faults = asTerminals();
         if (noisy) {
             faults.dropReplyEvery = 7;
             faults.corruptReplyEvery = 5;
@@ -59,7 +60,19 @@ public:
         m_sim.setFaults(faults);
     }
 
+    void holdFromNextAcknowledgement() override { m_sim.holdFromNextAcknowledgement(); }
+    bool acknowledgementHeld() const override { return m_sim.acknowledgementHeld(); }
+    void releaseHeld() override { m_sim.releaseHeld(); }
+
 private:
+    // As the terminals answer a late acknowledgement of a record another read
+    // took meanwhile: not the current record, kept.
+    static kvorix::testkit::OrvelFaults asTerminals()
+    {
+        kvorix::testkit::OrvelFaults faults;
+        faults.refuseForeignAck = true;
+        return faults;
+    }
     OrvelSimulator m_sim{30, 1};
 };
 

@@ -56,6 +56,13 @@ public:
     virtual void sendsWithoutEnd(bool /*on*/, int /*everyMs*/ = 0) {}
     // The terminal answers nothing at all, or again; where the family has a line.
     virtual void silent(bool /*on*/) {}
+    // The next acknowledgement of a record and every request its reader sends
+    // after it are held on the line until released, then arrive in their
+    // order (a reader stopped right as it acknowledged); whether one is held.
+    // Where the family acknowledges records one by one.
+    virtual void holdFromNextAcknowledgement() {}
+    virtual bool acknowledgementHeld() const { return false; }
+    virtual void releaseHeld() {}
 };
 
 std::unique_ptr<SimulatedFamily> orvelTerminal();
