@@ -5,6 +5,7 @@
 #include "DBPlatform.h"
 #include "DBSQLUtils.h"
 #include "DBTransferStatement.h"
+#include "FirebirdExactNumbers.h"
 #include "FixedFormatValues.h"
 #include "GStrUtil.h"
 #include "SQLTokenizer.h"
@@ -902,10 +903,13 @@ static bool transferByPreparedInsert(TAbstractProgress *progress, int barIndex, 
         try {
             if (sqliteWrite) {
                 sqliteWrite->exec();
-            } else if (!write->exec()) {
-                const QSqlError error = write->lastError();
-                write->finish();
-                TConnection::raise(error);
+            } else {
+                checkFirebirdParameters(*write);
+                if (!write->exec()) {
+                    const QSqlError error = write->lastError();
+                    write->finish();
+                    TConnection::raise(error);
+                }
             }
         } catch (const TGException &e) {
             askAboutFailedRow(ask, sourceTable, e.message(), ignoreAll);
