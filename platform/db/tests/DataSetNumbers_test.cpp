@@ -102,9 +102,9 @@ TEST_P(DataSetNumbers, LargeDecimalsAreReadExactly)
 TEST_P(DataSetNumbers, UnionColumnsHoldTheValuesOfEverySelect)
 {
     exec(QStringLiteral("create table Hodnota (Kod integer not null primary key, Kusy integer, Castka numeric(9,2), "
-                        "Podil double precision)"));
-    exec(QStringLiteral("insert into Hodnota values (1, 3, 18.25, 7.941688)"));
-    exec(QStringLiteral("insert into Hodnota values (2, 4, 16.75, 0.5)"));
+                        "Podil double precision, Nazev varchar(20))"));
+    exec(QStringLiteral("insert into Hodnota values (1, 3, 18.25, 7.941688, 'tři')"));
+    exec(QStringLiteral("insert into Hodnota values (2, 4, 16.75, 0.5, '4,5 kusu')"));
     const struct {
         const char *statement;
         QStringList values;
@@ -118,6 +118,8 @@ TEST_P(DataSetNumbers, UnionColumnsHoldTheValuesOfEverySelect)
          {"3", "18.25", "7.941688"}},
         {"select null as X from Hodnota where Kod = 1 union all select Castka from Hodnota", {"NULL", "18.25", "16.75"}},
         {"select Kusy as X from Hodnota union select Kusy + 1 from Hodnota", {"3", "4", "5"}},
+        // Texts beside whole numbers: each shown as it is.
+        {"select Kusy as X from Hodnota where Kod = 1 union all select Nazev from Hodnota", {"3", "tři", "4,5 kusu"}},
     };
     for (const auto &c : cases) {
         auto ds = query(QString::fromLatin1(c.statement));
@@ -125,6 +127,12 @@ TEST_P(DataSetNumbers, UnionColumnsHoldTheValuesOfEverySelect)
         const TField &x = ds->fieldByName(QStringLiteral("X"));
         // The value, and the text that shows it (grid, exports, reports).
         QStringList values, texts;
+        if (isTextType(x.dataType())) {
+            for (ds->first(); !ds->eof(); ds->next())
+                values << x.asString().trimmed();
+            EXPECT_EQ(values, c.values) << c.statement;
+            continue;
+        }
         for (ds->first(); !ds->eof(); ds->next()) {
             values << (x.isNull() ? QStringLiteral("NULL") : QString::number(x.asFloat(), 'g', 15));
             texts << (x.isNull() ? QStringLiteral("NULL")
