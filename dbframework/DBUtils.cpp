@@ -5,6 +5,7 @@
 #include "DBPlatform.h"
 #include "DBSQLUtils.h"
 #include "DBTransferStatement.h"
+#include "FirebirdExactNumbers.h"
 #include "FixedFormatValues.h"
 #include "GStrUtil.h"
 #include "SQLTokenizer.h"
@@ -166,6 +167,15 @@ int positionOf(const TDataSet &dataSet, const TField &field, int *columns = null
     return position;
 }
 
+// The field of the column at the position (from 1); none where there is none.
+const TField *dataFieldAt(const TDataSet &dataSet, int position)
+{
+    for (int i = 0, count = 0; i < dataSet.fieldCount(); ++i)
+        if (dataSet.field(i)->isDataField() && ++count == position)
+            return dataSet.field(i);
+    return nullptr;
+}
+
 // The item of the data set's select list that gives the field; empty where
 // the list cannot tell ("*" before it, a count that does not fit).
 QString selectItemOf(const TDataSet &dataSet, const TField &field, TDBPlatformCode platform)
@@ -267,10 +277,22 @@ QString collateNameOrder(const QString &orderList, TDataSet &dataSet)
         }
     }
     QList<const TField *> ordered;
-    const QString collated = collateSQLOrderItems(orderList, platform, [&](const QString &name, const QString &item) {
-        const TField *field = findFieldByOrigin(dataSet, name);
-        const bool byOrigin = field;
-        if (!field)
+    const QString collated = collateSQLOrderItems(orderList, platform, [&](const QString &written, const QString &item) {
+        // A name in quotes ("Celé jméno") is the field of that name.
+        const std::vector<TSQLToken> nameTokens = tokenizeSQL(written, platform);
+        const QString name = nameTokens.size() == 1 && nameTokens.front().kind == TSQLTokenKind::QuotedName
+            ? unquotedSQLName(written, nameTokens.front())
+            : written;
+        const TField *field = findFieldByOrigin(dataSet, written);
+        bool byOrigin = field;
+        // A position (as a list names a column its statement computes) is the
+        // field of that column.
+        bool isPosition = false;
+        if (const int position = name.toInt(&isPosition); isPosition) {
+            field = dataFieldAt(dataSet, position);
+            byOrigin = false;
+        }
+        if (!field && !isPosition)
             field = dataSet.findField(name);
         if (!field && name.contains(QLatin1Char('.'))) {
             // A column of a data set whose origins are not known: the field of its name.
@@ -292,7 +314,7 @@ QString collateNameOrder(const QString &orderList, TDataSet &dataSet)
         }
         if (connection.isSQLite())
             return item + nameCollationClause(connection);
-        const QString over = keyExpression(dataSet, *field, name, byOrigin, platform);
+        const QString over = keyExpression(dataSet, *field, byOrigin ? written : name, byOrigin, platform);
         if (over.isEmpty())
             return QString::number(positionOf(dataSet, *field));
         // A column whose table keeps its key orders by the key column.
@@ -681,7 +703,15 @@ static bool isIdentifier(const QString &s)
     return true;
 }
 
-static bool originFromSelectList(TDataSet &query, TField &field, const QStringList &items)
+// Whether the select item ends with the name in quotes (as "Celé jméno").
+static bool endsWithQuotedName(const QString &item, const QString &name, TDBPlatformCode platform)
+{
+    const std::vector<TSQLToken> tokens = significantTokens(item, platform);
+    return !tokens.empty() && tokens.back().kind == TSQLTokenKind::QuotedName
+        && unquotedSQLName(item, tokens.back()).compare(name, Qt::CaseInsensitive) == 0;
+}
+
+static bool originFromSelectList(TDataSet &query, TField &field, const QStringList &items, TDBPlatformCode platform)
 {
     static const TCharSet lastWordDelims = charSet(u"\t\n\r .");
     static const TCharSet blanks = charSet(u"\t\n\r ");
@@ -689,7 +719,9 @@ static bool originFromSelectList(TDataSet &query, TField &field, const QStringLi
     bool handled = false;
     for (const QString &item : items) {
         const int words = WordCount(item, lastWordDelims);
-        if (words == 0 || ExtractWord(words, item, lastWordDelims).compare(field.fieldName(), Qt::CaseInsensitive) != 0)
+        if (words == 0
+            || (ExtractWord(words, item, lastWordDelims).compare(field.fieldName(), Qt::CaseInsensitive) != 0
+                && !endsWithQuotedName(item, field.fieldName(), platform)))
             continue;
         bool expression = false;
         for (const QChar c : expressionChars)
@@ -750,7 +782,7 @@ void setQueryFieldsOrigin(TDataSet &query, bool keepExistingOrigins)
         TField &f = *query.field(i);
         if (keepExistingOrigins && !f.origin().trimmed().isEmpty())
             continue;
-        if (originFromSelectList(query, f, items) || !meta)
+        if (originFromSelectList(query, f, items, platform) || !meta)
             continue;
         const TField *m = meta->findField(f.fieldName());
         if (!m || m->baseTableName().isEmpty() || m->baseColumnName().isEmpty())
@@ -902,10 +934,13 @@ static bool transferByPreparedInsert(TAbstractProgress *progress, int barIndex, 
         try {
             if (sqliteWrite) {
                 sqliteWrite->exec();
-            } else if (!write->exec()) {
-                const QSqlError error = write->lastError();
-                write->finish();
-                TConnection::raise(error);
+            } else {
+                checkFirebirdParameters(*write);
+                if (!write->exec()) {
+                    const QSqlError error = write->lastError();
+                    write->finish();
+                    TConnection::raise(error);
+                }
             }
         } catch (const TGException &e) {
             askAboutFailedRow(ask, sourceTable, e.message(), ignoreAll);

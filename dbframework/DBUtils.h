@@ -27,7 +27,8 @@ TField *findFieldByDisplayLabel(const TDataSet &dataSet, const QString &label);
 TField *findFieldByOrigin(const TDataSet &dataSet, const QString &origin);
 // An order list of the data set's rows ("Prijmeni desc, Kod") in which each
 // item that names a text field of the data set (by its origin or else by its
-// name), alone or in UPPER, orders it the Czech way (DatabaseCollation.h): the
+// name, in quotes or not, or by its column's position), alone or in UPPER,
+// orders it the Czech way (DatabaseCollation.h): the
 // collation after it on SQLite, its Czech key (CzechOrderKey.h) on Firebird,
 // made over the field's column or the expression of its select item (without
 // the select's FIRST n, SKIP n, DISTINCT or ALL, and its alias). Firebird

@@ -157,6 +157,11 @@ TEST_P(NameOrder, EveryComposedOrderingListsNamesTheCzechWay)
         {"select * from Zakaznik where Id < 1000", "upper(Jmeno) desc", true, true},
         {"select distinct Jmeno from Zakaznik where Id < 1000", "UPPER(Jmeno)", false, false},
         {"select Jmeno, count(*) from Zakaznik where Id < 1000 group by Jmeno", "Jmeno", false, false},
+        // A name in quotes with a blank, over a column or an expression, and a position.
+        {"select z.Id, z.Jmeno as \"Celé jméno\", z.Jmeno from Zakaznik z where z.Id < 1000", "\"Celé jméno\"", false, true},
+        {"select z.Jmeno || '' as \"Celé jméno\", z.Jmeno from Zakaznik z where z.Id < 1000", "\"Celé jméno\" desc", true,
+         false},
+        {"select z.Jmeno || '' as \"Celé jméno\", z.Jmeno from Zakaznik z where z.Id < 1000", "1", false, false},
     };
     for (const auto &c : cases) {
         TDataSet rows(conn.get());
@@ -169,6 +174,19 @@ TEST_P(NameOrder, EveryComposedOrderingListsNamesTheCzechWay)
             listed(*conn, rows.sql() + QStringLiteral(" order by ") + order, QStringLiteral("Jmeno"));
         EXPECT_EQ(names.size(), kSurnames.size()) << c.select;
         EXPECT_EQ(pairsOutOfOrder(names, c.descending), 0) << c.select << " order by " << order.toStdString();
+    }
+    // A list orders by a column's origin: the column itself, or the position
+    // of one its statement computes.
+    for (const char *item : {"z.Jmeno as \"Celé jméno\"", "z.Jmeno || '' as \"Celé jméno\""}) {
+        TDataSet rows(conn.get());
+        rows.setSQL(QStringLiteral("select %1, z.Jmeno from Zakaznik z where z.Id < 1000").arg(QString::fromUtf8(item)));
+        rows.describeFields();
+        setQueryFieldsOrigin(rows, false);
+        const QString origin = rows.fieldByName(QStringLiteral("Celé jméno")).origin();
+        const QString order = collateNameOrder(origin, rows);
+        const QStringList names = listed(*conn, rows.sql() + QStringLiteral(" order by ") + order, QStringLiteral("Jmeno"));
+        EXPECT_EQ(names.size(), kSurnames.size()) << item;
+        EXPECT_EQ(pairsOutOfOrder(names, false), 0) << item << " order by " << order.toStdString();
     }
     // The orderings the program writes itself (person boxes, script store,
     // rights pages, users and groups) by nameOrderItem, with the table or without.

@@ -1,6 +1,8 @@
 #include "FirebirdExactNumbers.h"
 
 #include "FirebirdClient.h"
+#include "StoredNumber.h"
+#include "TField.h"
 
 #include <QSqlDriver>
 #include <QSqlQuery>
@@ -116,4 +118,46 @@ bool exactScaledValue(unsigned int statement, int column, double *value)
     digits.insert(digits.size() - scale, u'.');
     *value = (units < 0 ? -1.0 : 1.0) * digits.toDouble();
     return true;
+}
+
+void checkFirebirdParameters(QSqlQuery &query)
+{
+    isc_stmt_handle statement = firebirdStatementOf(query);
+    const int count = int(query.boundValues().size());
+    if (!statement || count == 0)
+        return;
+    std::vector<char> buffer(XSQLDA_LENGTH(count), 0);
+    auto *sqlda = reinterpret_cast<XSQLDA *>(buffer.data());
+    sqlda->version = SQLDA_VERSION1;
+    sqlda->sqln = short(count);
+    ISC_STATUS_ARRAY status;
+    if (fbclient::isc_dsql_describe_bind(status, &statement, SQL_DIALECT_V6, sqlda) != 0)
+        return; // the driver's own run tells what is wrong
+    for (int i = 0; i < count && i < sqlda->sqld; ++i) {
+        const XSQLVAR &v = sqlda->sqlvar[i];
+        TNumberColumn column{TFieldType::Unknown, storageDigits(v.sqllen), -v.sqlscale};
+        switch (v.sqltype & ~1) {
+        case SQL_SHORT: column.type = TFieldType::SmallInt; break;
+        case SQL_LONG: column.type = TFieldType::Integer; break;
+        case SQL_INT64: column.type = TFieldType::LargeInt; break;
+        default: continue;
+        }
+        if (v.sqlscale < 0)
+            column.type = TFieldType::BCD;
+        // Numbers only: what else a statement binds the driver converts as it did.
+        const QVariant value = query.boundValue(i);
+        switch (value.typeId()) {
+        case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
+        case QMetaType::Short: case QMetaType::UShort: case QMetaType::Double: case QMetaType::Float:
+            break;
+        default:
+            continue;
+        }
+        const std::optional<QVariant> stored = storedNumber(column, TField::normalize(column.type, value));
+        if (!stored) {
+            const QString name = QString::fromUtf8(v.sqlname, v.sqlname_length).trimmed();
+            throw EDatabaseError(numberDoesNotFitMessage(name.isEmpty() ? QString::number(i + 1) : name, column, value));
+        }
+        query.bindValue(i, *stored);
+    }
 }

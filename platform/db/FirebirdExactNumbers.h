@@ -23,3 +23,10 @@ unsigned int firebirdStatementOf(const QSqlQuery &query);
 // decimal places. False when the column holds no scaled integer there (NULL,
 // another type) or the statement fetched no row in this thread.
 bool exactScaledValue(unsigned int statement, int column, double *value);
+
+// Refuses a number bound to a parameter of the prepared Firebird statement
+// that the parameter's column cannot hold (StoredNumber.h), and binds an exact
+// number rounded to its places: Qt's driver would hand the server the integer
+// of the parameter's width, wrapped. Raises EDatabaseError; nothing for a
+// statement of another database.
+void checkFirebirdParameters(QSqlQuery &query);

@@ -282,12 +282,22 @@ void typeComputedColumns(sqlite3_stmt *stmt, QVector<TColumnInfo> &cols)
             c.scale = 0;
             break;
         case ExprType::Exact:
+            // The places of what it computes; the digits of no one column.
             c.type = TFieldType::BCD;
             c.scale = t.scale;
+            c.precision = 0;
             break;
         case ExprType::Real:
             c.type = TFieldType::Float;
             c.scale = 0;
+            c.precision = 0;
+            break;
+        case ExprType::Other:
+            // Texts (or dates) beside numbers: a text shows each as it is.
+            if (isNumericType(c.type)) {
+                c.type = TFieldType::WideString;
+                c.scale = c.precision = c.size = 0;
+            }
             break;
         default:
             // Nothing known of it: a whole number in its first row does not

@@ -564,7 +564,10 @@ ExprType either(const ExprType &a, const ExprType &b)
         return b;
     if (b.kind == ExprType::Null)
         return a;
-    if (a.kind == ExprType::Other && b.kind == ExprType::Other)
+    // A text holds a number as well as a text; a date or bytes beside a
+    // number are shown as texts too.
+    if ((a.kind == ExprType::Other && (b.kind == ExprType::Other || isNumber(b)))
+        || (b.kind == ExprType::Other && isNumber(a)))
         return ExprType::of(ExprType::Other);
     if (!isNumber(a) || !isNumber(b))
         return ExprType::of(ExprType::Unknown);

@@ -9,6 +9,7 @@
 #include "FirebirdClient.h"
 #include "FirebirdExactNumbers.h"
 #include "SQLiteComputedColumns.h"
+#include "StoredNumber.h"
 #include <sqlite3.h>
 
 #include <cstdlib>
@@ -81,6 +82,7 @@ static bool describeSQLite(const QSqlQuery &query, QVector<TColumnInfo> &cols)
                 c.type = t;
                 c.size = size;
                 c.scale = t == TFieldType::BCD ? scale : 0;
+                c.precision = t == TFieldType::BCD ? size : 0;
             }
         }
         const char *table = sqlite3_column_table_name(stmt, i);
@@ -156,15 +158,18 @@ static bool describeFirebird(const QSqlQuery &query, QVector<TColumnInfo> &cols,
         c.baseColumn = QString::fromUtf8(v.sqlname, v.sqlname_length).trimmed();
         c.notNull = (v.sqltype & 1) == 0 && !c.baseTable.isEmpty();
         c.scale = v.sqlscale < 0 ? -v.sqlscale : 0;
+        // The digits its storage holds (an exact number's declared ones are
+        // the catalogue's: TConnection::exactNumberDigits).
+        c.precision = 0;
         switch (v.sqltype & ~1) {
         case SQL_VARYING: case SQL_TEXT:
             c.type = TFieldType::WideString;
             // UTF8 columns report four bytes a character.
             c.size = (v.sqlsubtype & 0xff) == 4 ? v.sqllen / 4 : (v.sqlsubtype & 0xff) == 3 ? v.sqllen / 3 : v.sqllen;
             break;
-        case SQL_SHORT: c.type = v.sqlscale < 0 ? TFieldType::BCD : TFieldType::SmallInt; break;
-        case SQL_LONG: c.type = v.sqlscale < 0 ? TFieldType::BCD : TFieldType::Integer; break;
-        case SQL_INT64: c.type = v.sqlscale < 0 ? TFieldType::BCD : TFieldType::LargeInt; break;
+        case SQL_SHORT: c.type = v.sqlscale < 0 ? TFieldType::BCD : TFieldType::SmallInt; c.precision = 4; break;
+        case SQL_LONG: c.type = v.sqlscale < 0 ? TFieldType::BCD : TFieldType::Integer; c.precision = 9; break;
+        case SQL_INT64: c.type = v.sqlscale < 0 ? TFieldType::BCD : TFieldType::LargeInt; c.precision = 18; break;
         case SQL_FLOAT: case SQL_DOUBLE: case SQL_D_FLOAT: c.type = TFieldType::Float; break;
         case SQL_TIMESTAMP: c.type = TFieldType::DateTime; break;
         case SQL_TYPE_DATE: c.type = TFieldType::Date; break;

@@ -19,6 +19,8 @@ struct TColumnInfo {
     int size = 0;
     // Decimal places of an exact number (NUMERIC(12,2): 2); 0 when none or unknown.
     int scale = 0;
+    // Its digits (NUMERIC(12,2): 12); 0 when unknown.
+    int precision = 0;
     bool notNull = false;
     bool autoIncrement = false;
     bool primaryKey = false;

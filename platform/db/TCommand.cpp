@@ -1,5 +1,6 @@
 #include "TCommand.h"
 
+#include "FirebirdExactNumbers.h"
 #include "TSQLiteStatement.h"
 
 #include <QSqlError>
@@ -178,6 +179,7 @@ void TCommand::run()
 {
     ensurePrepared();
     bindParameters([this](int i, const QVariant &value) { m_prepared->bindValue(i, value); });
+    checkFirebirdParameters(*m_prepared);
     if (!m_prepared->exec()) {
         const QSqlError error = m_prepared->lastError();
         // A failed statement keeps the transaction it ran in on Firebird, and

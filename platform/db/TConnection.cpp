@@ -2,6 +2,7 @@
 
 #include "DatabaseCollation.h"
 #include "DatabaseErrors.h"
+#include "FirebirdExactNumbers.h"
 #include "LockWait.h"
 
 #include "TCommand.h"
@@ -686,6 +687,7 @@ int TConnection::execute(const QString &sql, const QVariantList &params)
             raise(q.lastError(), sql);
         for (int i = 0; i < params.size(); ++i)
             q.bindValue(i, toDbValue(params[i]));
+        checkFirebirdParameters(q);
         BoundedWork work(database());
         if (!q.exec())
             work.raise(q.lastError(), sql);
@@ -817,6 +819,28 @@ QStringList TConnection::cachedCatalogue(const QString &name, const std::functio
     std::lock_guard lock(m_shared->mutex);
     m_shared->tableInfo.insert(key, answer);
     return answer;
+}
+
+int TConnection::exactNumberDigits(const QString &table, const QString &column)
+{
+    if (!isFirebird())
+        return 0;
+    const QStringList digits = cachedCatalogue(QStringLiteral("digits:") + table.toUpper(), [&] {
+        QStringList answer;
+        QSqlQuery q(database());
+        q.prepare(QStringLiteral("select trim(rf.rdb$field_name), f.rdb$field_precision from rdb$relation_fields rf "
+                                 "join rdb$fields f on f.rdb$field_name = rf.rdb$field_source "
+                                 "where rf.rdb$relation_name = ? and f.rdb$field_scale < 0"));
+        q.addBindValue(table);
+        if (q.exec())
+            while (q.next())
+                answer << q.value(0).toString() + u'\t' + q.value(1).toString();
+        return answer;
+    });
+    for (const QString &entry : digits)
+        if (entry.section(u'\t', 0, 0) == column)
+            return entry.section(u'\t', 1, 1).toInt();
+    return 0;
 }
 
 QStringList TConnection::tableNames()

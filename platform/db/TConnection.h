@@ -152,6 +152,9 @@ public:
     // as the tables' keys are: read again after a statement creates, alters
     // or drops something.
     QStringList cachedCatalogue(const QString &name, const std::function<QStringList()> &read);
+    // The declared digits of a Firebird table's exact number column
+    // (NUMERIC(9,2): 9), cached; 0 when unknown or on another database.
+    int exactNumberDigits(const QString &table, const QString &column);
     QStringList tableNames();
 
     // A value as it is bound to a statement: dates and times as the wall clock

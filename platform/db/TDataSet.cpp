@@ -2,6 +2,7 @@
 
 #include "DatabaseErrors.h"
 #include "FirebirdExactNumbers.h"
+#include "StoredNumber.h"
 #include "TColumnMetadata.h"
 #include "TDataSetInserts.h"
 #include "TFilterExpression.h"
@@ -423,6 +424,10 @@ void TDataSet::buildFields(const QVector<TColumnInfo> &cols)
         f->m_type = c.type;
         f->m_size = c.size;
         f->m_scale = c.scale;
+        f->m_precision = c.precision;
+        if (c.type == TFieldType::BCD && !c.baseTable.isEmpty() && m_connection->isFirebird())
+            if (const int digits = m_connection->exactNumberDigits(c.baseTable, c.baseColumn))
+                f->m_precision = digits;
         f->m_dataSet = this;
         f->setBase(c.baseTable, c.baseColumn);
         const bool inTable = !c.baseTable.isEmpty() && c.baseTable.compare(updateTable, Qt::CaseInsensitive) == 0;
@@ -558,10 +563,15 @@ void TDataSet::setFieldValue(TField *f, const QVariant &v)
     if (f->readOnly() || f->fieldKind() == TFieldKind::Calculated)
         throw EDatabaseError(cannotModifyMessage(*f));
     QVariant value = TField::normalize(f->dataType(), v);
-    // A column with decimal places keeps the value to them on every database
-    // (Firebird rounds, SQLite would keep 0.005 in a NUMERIC(9,2)).
-    if (f->isDataField() && f->dataType() == TFieldType::BCD && f->scale() > 0 && value.typeId() == QMetaType::Double)
-        value = TField::storedToScale(value.toDouble(), f->scale());
+    // A number as its column stores it on every database, or refused where
+    // it does not fit the column (StoredNumber.h).
+    if (f->isDataField()) {
+        const TNumberColumn column{f->dataType(), f->precision(), f->scale()};
+        std::optional<QVariant> stored = storedNumber(column, value);
+        if (!stored)
+            throw EDatabaseError(numberDoesNotFitMessage(f->displayName(), column, value));
+        value = std::move(*stored);
+    }
     if (f->onValidate)
         f->onValidate(*f, value);
     if (f->fieldKind() == TFieldKind::Lookup) {

@@ -151,8 +151,9 @@ bool TDataSetModel::setData(const QModelIndex &index, const QVariant &value, int
             f->setText(value.toString());
         else
             f->setValue(value);
-    } catch (const TGException &) {
+    } catch (const TGException &e) {
         // No exception crosses the event loop; the cell keeps its value.
+        emit valueRefused(e.message());
         return false;
     }
     emit dataChanged(index, index);

@@ -36,6 +36,11 @@ public:
     // Re-reads the columns (after fields were shown or hidden).
     void reset();
 
+signals:
+    // A value typed into a cell that its field refused (the cell keeps its
+    // value); the message says why.
+    void valueRefused(const QString &message);
+
 private:
     void rowChanged();
     void rowsFetched();

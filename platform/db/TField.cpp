@@ -102,27 +102,6 @@ double TField::roundedToScale(double v, int scale)
     return units / power;
 }
 
-double TField::storedToScale(double v, int scale)
-{
-    if (scale <= 0 || scale > 15 || !std::isfinite(v))
-        return v;
-    const QString text = QString::number(std::fabs(v), 'f', QLocale::FloatingPointShortest);
-    const qsizetype point = text.indexOf(u'.');
-    if (point < 0 || text.size() - point - 1 <= scale)
-        return v;
-    bool ok = false;
-    qint64 units = (text.left(point) + text.mid(point + 1, scale)).toLongLong(&ok);
-    if (!ok)
-        return v;
-    if (text[point + 1 + scale] >= u'5')
-        ++units;
-    if (units >= 9007199254740992LL) // 2^53
-        return v;
-    static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    const double rounded = double(units) / kPowers[scale];
-    return v < 0 ? -rounded : rounded;
-}
-
 QVariant TField::normalize(TFieldType type, const QVariant &v)
 {
     if (v.isNull() || !v.isValid())

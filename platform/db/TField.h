@@ -36,6 +36,9 @@ public:
     // The decimal places of an exact number (NUMERIC(12,2): 2), 0 when none or unknown.
     int scale() const { return m_scale; }
     void setScale(int s) { m_scale = s; }
+    // The digits of an exact number (NUMERIC(12,2): 12), 0 when unknown.
+    int precision() const { return m_precision; }
+    void setPrecision(int p) { m_precision = p; }
     bool required() const { return m_required; }
     void setRequired(bool r) { m_required = r; }
     bool readOnly() const { return m_readOnly; }
@@ -138,11 +141,6 @@ public:
     // The double nearest to the value rounded to `scale` decimal places; the
     // value itself where the places do not fit a double's integer range.
     static double roundedToScale(double v, int scale);
-    // A value to store in a column with `scale` decimal places: the decimal
-    // it stands for (its shortest text, "1.005" for 1.00499999...) rounded
-    // half away from zero to the places, on every database alike; the value
-    // itself where the places do not fit a double's integer range.
-    static double storedToScale(double v, int scale);
     static QDateTime toQDateTime(TDateTime v);
     static TDateTime fromQDateTime(const QDateTime &dt);
 
@@ -154,6 +152,7 @@ private:
     TFieldKind m_kind;
     int m_size = 0;
     int m_scale = 0;
+    int m_precision = 0;
     bool m_required = false;
     bool m_readOnly = false;
     bool m_visible = true;

@@ -21,6 +21,7 @@ TDataSetGridLink::TDataSetGridLink(QTableView *view, TDataSet *dataSet)
             });
     connect(dataSet, &TDataSet::recordChanged, this, &TDataSetGridLink::showCurrentRecord);
     connect(m_model, &QAbstractItemModel::modelReset, this, &TDataSetGridLink::showCurrentRecord);
+    connect(m_model, &TDataSetModel::valueRefused, this, [](const QString &message) { ErrorMsg(message); });
 }
 
 void TDataSetGridLink::rowSelected(int row)

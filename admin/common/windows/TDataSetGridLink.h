@@ -3,7 +3,7 @@
 // row the user selects becomes the data set's current record, and a record the
 // data set moves to becomes the grid's current row. A move the data set
 // refuses (a hook before the scroll that raises) is shown as an error and the
-// grid returns to the data set's record. Errors never cross the event loop.
+// grid returns to the data set's record; a value a cell refuses is shown too. Errors never cross the event loop.
 
 #include <QObject>
 #include <QPointer>

@@ -277,6 +277,30 @@ TEST_P(TextImport, TextsOfNoFiniteNumberAreRefused)
         }
 }
 
+// A number the column cannot hold stops the import with the column's name,
+// nothing of the file stored: not the wrapped amount the server would keep.
+TEST_P(TextImport, NumbersTheColumnCannotHoldAreRefused)
+{
+    const CzechDesktop czech;
+    conn->execute(QStringLiteral("create table Cisla (Kod integer not null primary key, Castka numeric(9,2), Pocet smallint)"));
+    const struct {
+        const char *column, *text;
+    } cases[] = {{"Castka", "99999999999"}, {"Castka", "-10000000"}, {"Castka", "9999999,995"}, {"Pocet", "40000"}};
+    for (const auto &c : cases) {
+        if (!firebird() && QLatin1String(c.column) == QLatin1String("Pocet"))
+            continue; // SQLite keeps any 64-bit integer
+        const QString file = write(QStringLiteral("1;1\r\n2;%1\r\n").arg(QLatin1String(c.text)));
+        try {
+            TTextImport(*conn, QStringLiteral("Cisla")).importFile(file, QStringLiteral("Kod;") + QLatin1String(c.column));
+            ADD_FAILURE() << c.text << " imported into " << c.column;
+        } catch (const TTextImportException &e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("se do pole „%1“ nevejde").arg(QLatin1String(c.column)), Qt::CaseInsensitive))
+                << e.what();
+        }
+        EXPECT_EQ(tableRows(conn.get(), QStringLiteral("Cisla")), QStringList()) << c.text << " into " << c.column;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Db, TextImport, testing::Values(TestBackend::SQLite, TestBackend::Firebird),
                          testBackendName);
 

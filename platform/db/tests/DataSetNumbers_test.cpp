@@ -2,6 +2,7 @@
 // type of what they compute, decimals are read exactly, and a number's text
 // is the locale's with the column's decimal places.
 #include "DbFixture.h"
+#include "StoredNumber.h"
 #include "TDataSet.h"
 
 #include <QLocale>
@@ -101,9 +102,9 @@ TEST_P(DataSetNumbers, LargeDecimalsAreReadExactly)
 TEST_P(DataSetNumbers, UnionColumnsHoldTheValuesOfEverySelect)
 {
     exec(QStringLiteral("create table Hodnota (Kod integer not null primary key, Kusy integer, Castka numeric(9,2), "
-                        "Podil double precision)"));
-    exec(QStringLiteral("insert into Hodnota values (1, 3, 18.25, 7.941688)"));
-    exec(QStringLiteral("insert into Hodnota values (2, 4, 16.75, 0.5)"));
+                        "Podil double precision, Nazev varchar(20))"));
+    exec(QStringLiteral("insert into Hodnota values (1, 3, 18.25, 7.941688, 'tři')"));
+    exec(QStringLiteral("insert into Hodnota values (2, 4, 16.75, 0.5, '4,5 kusu')"));
     const struct {
         const char *statement;
         QStringList values;
@@ -117,6 +118,8 @@ TEST_P(DataSetNumbers, UnionColumnsHoldTheValuesOfEverySelect)
          {"3", "18.25", "7.941688"}},
         {"select null as X from Hodnota where Kod = 1 union all select Castka from Hodnota", {"NULL", "18.25", "16.75"}},
         {"select Kusy as X from Hodnota union select Kusy + 1 from Hodnota", {"3", "4", "5"}},
+        // Texts beside whole numbers: each shown as it is.
+        {"select Kusy as X from Hodnota where Kod = 1 union all select Nazev from Hodnota", {"3", "tři", "4,5 kusu"}},
     };
     for (const auto &c : cases) {
         auto ds = query(QString::fromLatin1(c.statement));
@@ -124,6 +127,12 @@ TEST_P(DataSetNumbers, UnionColumnsHoldTheValuesOfEverySelect)
         const TField &x = ds->fieldByName(QStringLiteral("X"));
         // The value, and the text that shows it (grid, exports, reports).
         QStringList values, texts;
+        if (isTextType(x.dataType())) {
+            for (ds->first(); !ds->eof(); ds->next())
+                values << x.asString().trimmed();
+            EXPECT_EQ(values, c.values) << c.statement;
+            continue;
+        }
         for (ds->first(); !ds->eof(); ds->next()) {
             values << (x.isNull() ? QStringLiteral("NULL") : QString::number(x.asFloat(), 'g', 15));
             texts << (x.isNull() ? QStringLiteral("NULL")
@@ -135,30 +144,99 @@ TEST_P(DataSetNumbers, UnionColumnsHoldTheValuesOfEverySelect)
 }
 
 // A value is stored to the column's places, rounded half away from zero from
-// the decimal it was written as, the same on both databases.
-TEST_P(DataSetNumbers, ValuesAreStoredToTheColumnsPlaces)
+// the decimal it was written as, the same on both databases; a value the
+// column cannot hold is refused with its name and nothing is stored.
+TEST_P(DataSetNumbers, ValuesAreStoredToTheColumnsPlacesOrRefused)
 {
-    exec(QStringLiteral("create table Castky (Kod integer not null primary key, Castka numeric(9,2))"));
+    exec(QStringLiteral("create table Castky (Kod integer not null primary key, Castka numeric(9,2), "
+                        "Pocet smallint, Kusy integer)"));
+    const char *refused = "refused";
     const struct {
+        const char *column;
         QVariant value;
-        const char *stored; // in hundredths
+        const char *stored; // in hundredths for Castka
     } cases[] = {
-        {QStringLiteral("0.005"), "1"}, {-0.005, "-1"},  {1.005, "101"},     {2.675, "268"},
-        {0.004999, "0"},                {12.5, "1250"},  {QVariant(), "NULL"},
+        {"Castka", QStringLiteral("0.005"), "1"},
+        {"Castka", -0.005, "-1"},
+        {"Castka", 1.005, "101"},
+        {"Castka", 2.675, "268"},
+        {"Castka", 0.004999, "0"},
+        {"Castka", 12.5, "1250"},
+        {"Castka", QVariant(), "NULL"},
+        {"Castka", 9999999.99, "999999999"},
+        {"Castka", -9999999.99, "-999999999"},
+        {"Castka", QStringLiteral("9999999.994"), "999999999"},
+        {"Castka", 10000000.0, refused},
+        {"Castka", -10000000.0, refused},
+        {"Castka", QStringLiteral("9999999.995"), refused}, // rounds to 10 000 000,00
+        {"Castka", QStringLiteral("-9999999.995"), refused},
+        {"Castka", 99999999999.0, refused}, // past the server's INTEGER too
+        {"Castka", QStringLiteral("1e300"), refused},
+        {"Pocet", 32767, "32767"},
+        {"Pocet", -32768, "-32768"},
+        {"Pocet", 32768, refused},
+        {"Pocet", QStringLiteral("-32769"), refused},
+        {"Kusy", qint64(2147483647), "2147483647"},
+        {"Kusy", qint64(-2147483648LL), "-2147483648"},
+        {"Kusy", qint64(2147483648LL), refused},
+        {"Kusy", QStringLiteral("-2147483649"), refused},
     };
-    auto ds = query(QStringLiteral("select Kod, Castka from Castky"));
+    auto ds = query(QStringLiteral("select Kod, Castka, Pocet, Kusy from Castky"));
     ds->open();
     for (int i = 0; i < int(std::size(cases)); ++i) {
+        const auto &c = cases[i];
+        const QString what = QString::fromLatin1(c.column) + u' ' + c.value.toString();
+        // SQLite keeps any 64-bit integer in a whole-number column; Firebird's
+        // SMALLINT and INTEGER are 16 and 32 bits wide.
+        const bool refusedHere = c.stored == refused && (firebird() || QLatin1String(c.column) == QLatin1String("Castka"));
         ds->append();
         ds->fieldByName(QStringLiteral("Kod")).setValue(i);
-        ds->fieldByName(QStringLiteral("Castka")).setValue(cases[i].value);
+        TField &field = ds->fieldByName(QLatin1String(c.column));
+        try {
+            field.setValue(c.value);
+            EXPECT_FALSE(refusedHere) << what.toStdString();
+        } catch (const EDatabaseError &e) {
+            EXPECT_TRUE(refusedHere) << what.toStdString();
+            EXPECT_TRUE(e.message().contains(QStringLiteral("„%1“").arg(QLatin1String(c.column)), Qt::CaseInsensitive))
+                << e.what();
+            EXPECT_TRUE(field.isNull()) << what.toStdString();
+        }
         ds->post();
     }
     for (int i = 0; i < int(std::size(cases)); ++i) {
-        const QVariant hundredths = scalar(QStringLiteral("select cast(Castka * 100 as integer) from Castky where Kod = %1").arg(i));
-        EXPECT_EQ(hundredths.isNull() ? QStringLiteral("NULL") : hundredths.toString(), QLatin1String(cases[i].stored))
-            << cases[i].value.toString().toStdString();
+        const auto &c = cases[i];
+        const QString column = QLatin1String(c.column) == QLatin1String("Castka") ? QStringLiteral("cast(Castka * 100 as bigint)")
+                                                                                  : QLatin1String(c.column);
+        const QVariant stored = scalar(QStringLiteral("select %1 from Castky where Kod = %2").arg(column).arg(i));
+        const bool refusedHere = c.stored == refused && (firebird() || QLatin1String(c.column) == QLatin1String("Castka"));
+        const QString expected = refusedHere ? QStringLiteral("NULL")
+                                             : c.stored == refused ? c.value.toString() : QLatin1String(c.stored);
+        EXPECT_EQ(stored.isNull() ? QStringLiteral("NULL") : stored.toString(), expected)
+            << c.column << ' ' << c.value.toString().toStdString();
     }
+    // A statement's own parameters are held to their columns too on
+    // Firebird, whose driver would hand the server the wrapped integer.
+    if (firebird()) {
+        EXPECT_TRUE(messageOf([&] {
+                        conn->execute(QStringLiteral("insert into Castky (Kod, Castka) values (?, ?)"), {100, 99999999999.0});
+                    }).contains(QStringLiteral("nevejde")));
+        EXPECT_TRUE(messageOf([&] {
+                        conn->execute(QStringLiteral("update Castky set Pocet = ? where Kod = 0"), {40000});
+                    }).contains(QStringLiteral("nevejde")));
+        conn->execute(QStringLiteral("insert into Castky (Kod, Castka) values (?, ?)"), {101, 2.675});
+        EXPECT_EQ(scalar(QStringLiteral("select cast(Castka * 100 as bigint) from Castky where Kod = 101")).toLongLong(), 268);
+        EXPECT_TRUE(scalar(QStringLiteral("select Kod from Castky where Kod = 100")).isNull());
+    }
+}
+
+// The message names the column and the numbers it holds, in the locale's form.
+TEST(StoredNumber, TheRefusalSaysWhatTheColumnHolds)
+{
+    const CzechLocale czech;
+    EXPECT_EQ(numberDoesNotFitMessage(QStringLiteral("Castka"), {TFieldType::BCD, 9, 2}, 99999999999.0),
+              QStringLiteral("Hodnota 99999999999 se do pole „Castka“ nevejde: pole pojme čísla od -9999999,99 do 9999999,99."));
+    EXPECT_EQ(numberDoesNotFitMessage(QStringLiteral("Pocet"), {TFieldType::SmallInt, 4, 0}, qint64(40000)),
+              QStringLiteral("Hodnota 40000 se do pole „Pocet“ nevejde: pole pojme čísla od -32768 do 32767."));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, DataSetNumbers, testing::Values(Backend::SQLite, Backend::Firebird), backendName);

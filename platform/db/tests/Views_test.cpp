@@ -132,9 +132,17 @@ TEST_P(ViewsTest, TableModelShowsAndEditsRows)
     ds->cancel();
     plat.onGetText = nullptr;
     plat.onSetText = nullptr;
-    // A value the field refuses leaves the cell as it was.
+    // A value the field refuses leaves the cell as it was, and says why.
+    QStringList refusals;
+    QObject::connect(&model, &TDataSetModel::valueRefused, [&refusals](const QString &m) { refusals << m; });
     EXPECT_FALSE(model.setData(model.index(0, 3), QStringLiteral("abc")));
+    // Past the width of Firebird's INTEGER (SQLite keeps any 64-bit integer).
+    EXPECT_NE(model.setData(model.index(0, 0), QStringLiteral("99999999999")), firebird());
     ds->cancel();
+    ASSERT_EQ(refusals.size(), firebird() ? 2 : 1);
+    EXPECT_TRUE(refusals[0].contains(QStringLiteral("abc")));
+    if (firebird())
+        EXPECT_TRUE(refusals[1].contains(QStringLiteral("nevejde"))) << refusals[1].toStdString();
     // A grid painting another row sees its values without moving to it.
     ds->first();
     QString seen;
