@@ -1,21 +1,19 @@
 #include "DatabaseListFile.h"
 
+#include "ProgramLayout.h"
 #include "TGConfigurationContainer.h"
 #include "WholeSaveFile.h"
 
 #include <QDateTime>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QStandardPaths>
 
 namespace DatabaseListFile {
 
 QString fileName()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-        + QStringLiteral("/kvorix/databases.ccf");
+    return programLayout().databaseListFile();
 }
 
 TLoadProblem load(TGConfigurationContainer &list, TGConfigurationContainer &applicationConfiguration,
@@ -47,11 +45,15 @@ TLoadProblem load(TGConfigurationContainer &list, TGConfigurationContainer &appl
 
 void save(const TGConfigurationContainer &list)
 {
-    const QString name = fileName();
+    const TProgramLayout layout = programLayout();
+    const QString name = layout.databaseListFile();
     const QString folder = QFileInfo(name).absolutePath();
-    if (!QDir().mkpath(folder))
+    if (!makeUserFolder(folder))
         throw TGException(QStringLiteral("Složku: \"%1\" nelze vytvořit!").arg(folder));
-    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    // The user's own folder is closed to others; a portable program's folder
+    // stays as its owner made it.
+    if (layout.installed())
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QSaveFile file(name);
     if (!file.open(QIODevice::WriteOnly))
         throw TGException(file.errorString());

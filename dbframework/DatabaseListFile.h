@@ -1,9 +1,11 @@
 #pragma once
-// The list of named databases is kept per user, apart from the application's
-// configuration beside the program: its connection strings may hold server
-// passwords. The file is "kvorix/databases.ccf" in the user's configuration
-// folder (XDG_CONFIG_HOME, else ~/.config), readable and writable by its owner
-// only, in a folder only he can enter.
+// The list of named databases is kept apart from the application's
+// configuration: its connection strings may hold server passwords. The file is
+// "databases.ccf" beside the user's configuration (ProgramLayout.h): installed,
+// in the user's configuration folder (XDG_CONFIG_HOME, else ~/.config) under
+// "kvorix", a folder only he can enter; portable, beside the program, so that
+// each copy has a list and a chosen database of its own. It is readable and
+// writable by its owner only.
 //
 // A file that cannot be read is never written over: it is moved aside under a
 // name of its own (keptAs), and when even that fails the caller must ask before

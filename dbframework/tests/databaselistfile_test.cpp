@@ -3,6 +3,7 @@
 #include "DatabaseListFile.h"
 #include "GMessags.h"
 #include "GStrUtil.h"
+#include "ProgramFolder.h"
 #include "TConnectionString.h"
 #include "TQORAbstractDataModule.h"
 #include "TGConfigurationContainer.h"
@@ -21,22 +22,35 @@ bool listed(const TGConfigurationContainer &list, const QString &name)
     return databases && databases->currentFindElement(name);
 }
 
+// The program runs from a folder of the test's own (portable, so the list lies
+// beside it); the user's configuration folder is the test's too.
 class DatabaseListFileTest : public testing::Test {
 protected:
     void SetUp() override
     {
         m_oldHome = qgetenv("XDG_CONFIG_HOME");
-        qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
+        m_hadHome = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", configHome.path().toUtf8());
+        setProgramFolder(home.path());
     }
-    void TearDown() override { qputenv("XDG_CONFIG_HOME", m_oldHome); }
+    void TearDown() override
+    {
+        setProgramFolder(QString());
+        if (m_hadHome)
+            qputenv("XDG_CONFIG_HOME", m_oldHome);
+        else
+            qunsetenv("XDG_CONFIG_HOME");
+    }
 
     QTemporaryDir home;
+    QTemporaryDir configHome;
     QByteArray m_oldHome;
+    bool m_hadHome = false;
 };
 
 TEST_F(DatabaseListFileTest, AnOlderListMovesIntoTheOwnersFile)
 {
-    EXPECT_EQ(DatabaseListFile::fileName(), home.path() + QStringLiteral("/kvorix/databases.ccf"));
+    EXPECT_EQ(DatabaseListFile::fileName(), home.path() + QStringLiteral("/databases.ccf"));
     TGConfigurationContainer configuration;
     configuration.setContext(QStringLiteral("\\DatabaseList\\ListOfDatabases\\Firma"), true)
         ->currentSetBinaryObject(QStringLiteral("ConnectionStr"), QByteArray("scrambled"), true);
@@ -53,9 +67,6 @@ TEST_F(DatabaseListFileTest, AnOlderListMovesIntoTheOwnersFile)
     const QFileInfo file(DatabaseListFile::fileName());
     EXPECT_EQ(file.permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
               QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    EXPECT_EQ(QFileInfo(file.absolutePath()).permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser
-                                                                 | QFileDevice::ExeUser),
-              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
     // Once the file exists it alone counts; a list left in a configuration stays there.
     TGConfigurationContainer later, again;
@@ -68,7 +79,6 @@ TEST_F(DatabaseListFileTest, AnOlderListMovesIntoTheOwnersFile)
 
 TEST_F(DatabaseListFileTest, ADamagedFileIsKeptAsideAndNeverWrittenOver)
 {
-    QDir().mkpath(home.path() + QStringLiteral("/kvorix"));
     const QByteArray damaged("this is no container, but firms and passwords may be read from it");
     {
         QFile file(DatabaseListFile::fileName());
@@ -98,7 +108,6 @@ TEST_F(DatabaseListFileTest, ADamagedFileIsKeptAsideAndNeverWrittenOver)
 
 TEST_F(DatabaseListFileTest, TheDataModuleWarnsOfADamagedListAndWritesANewOneBesideIt)
 {
-    QDir().mkpath(home.path() + QStringLiteral("/kvorix"));
     {
         QFile file(DatabaseListFile::fileName());
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -123,8 +132,72 @@ TEST_F(DatabaseListFileTest, TheDataModuleWarnsOfADamagedListAndWritesANewOneBes
     TGConfigurationContainer configuration, list;
     EXPECT_FALSE(DatabaseListFile::load(list, configuration, QStringLiteral("DatabaseList")).damaged());
     EXPECT_EQ(list.currentGetStringDefault(QStringLiteral("selectedDatabase"), QString()), QStringLiteral("Nová"));
-    const QStringList aside = QDir(home.path() + QStringLiteral("/kvorix")).entryList({QStringLiteral("databases.ccf.poskozeny-*")});
+    const QStringList aside = QDir(home.path()).entryList({QStringLiteral("databases.ccf.poskozeny-*")});
     EXPECT_EQ(aside.size(), 1);
+    TAbstractDataModule::getConfigurationContainer().currentClear();
+}
+
+// Installed, the list stays where the user's configuration is, in a folder
+// closed to others; portable, it lies beside the program, whose folder is left
+// as its owner made it.
+TEST_F(DatabaseListFileTest, TheListLiesBesideTheUsersConfiguration)
+{
+    TGConfigurationContainer list;
+    list.setContext(QStringLiteral("\\ListOfDatabases\\Firma"), true);
+    list.setContext(QString(), false);
+    const auto closedToOthers = [](const QString &path) {
+        return (QFileInfo(path).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther
+                                                 | QFileDevice::WriteGroup | QFileDevice::WriteOther))
+            == QFileDevice::Permissions();
+    };
+
+    ASSERT_TRUE(QFile::setPermissions(home.path(), QFileInfo(home.path()).permissions() | QFileDevice::ReadOther
+                                                       | QFileDevice::ExeOther));
+    DatabaseListFile::save(list);
+    EXPECT_TRUE(QFileInfo::exists(home.path() + QStringLiteral("/databases.ccf")));
+    EXPECT_TRUE(closedToOthers(home.path() + QStringLiteral("/databases.ccf")));
+    EXPECT_TRUE(QFileInfo(home.path()).permissions() & QFileDevice::ReadOther) << "the program's folder stays open";
+
+    QTemporaryDir prefix;
+    for (const char *folder : {"usr/bin", "usr/share/kvorix"})
+        ASSERT_TRUE(QDir().mkpath(prefix.filePath(QLatin1String(folder))));
+    setProgramFolder(prefix.filePath(QStringLiteral("usr/bin")));
+    const QString installed = configHome.path() + QStringLiteral("/kvorix/databases.ccf");
+    EXPECT_EQ(DatabaseListFile::fileName(), installed);
+    DatabaseListFile::save(list);
+    EXPECT_TRUE(closedToOthers(installed));
+    EXPECT_EQ(QFileInfo(QFileInfo(installed).absolutePath()).permissions()
+                  & (QFileDevice::ReadOther | QFileDevice::ExeOther | QFileDevice::ReadGroup),
+              QFileDevice::Permissions());
+}
+
+// Two copies of the program run from their folders: each has its own list
+// and its own chosen database, and neither touches the installed program's.
+TEST_F(DatabaseListFileTest, TwoPortableCopiesKeepTheirOwnListAndChoice)
+{
+    QTemporaryDir first, second;
+    TAbstractDataModule::getConfigurationContainer().currentClear();
+    const auto use = [](const QString &folder, const QString &firm) {
+        setProgramFolder(folder);
+        TQORAbstractDataModule module;
+        const TGConfigurationContainer *databases =
+            module.databaseList().currentFindElement(QStringLiteral("ListOfDatabases"));
+        QStringList found;
+        for (int i = 0; databases && i < databases->currentGetCountOfElements(); ++i)
+            found << databases->currentGetNameOfElement(i);
+        const QString chosen = module.getSelectedDatabase();
+        if (!firm.isEmpty()) {
+            module.databaseList().currentFindElement(QStringLiteral("ListOfDatabases"))->currentChildContainer(firm, true);
+            module.setSelectedDatabaseName(firm);
+            EXPECT_TRUE(module.saveDatabaseList());
+        }
+        return found.join(u',') + u'|' + chosen;
+    };
+    EXPECT_EQ(use(first.path(), QStringLiteral("Výroba")), QStringLiteral("|"));
+    EXPECT_EQ(use(second.path(), QStringLiteral("Sklad")), QStringLiteral("|")) << "the first copy's list is its own";
+    EXPECT_EQ(use(first.path(), {}), QStringLiteral("Výroba|Výroba"));
+    EXPECT_EQ(use(second.path(), {}), QStringLiteral("Sklad|Sklad"));
+    EXPECT_TRUE(QDir(configHome.path()).isEmpty()) << "the user's own list is not touched";
     TAbstractDataModule::getConfigurationContainer().currentClear();
 }
 

@@ -2,7 +2,9 @@
 
 #include "GTranslate.h"
 #include "LockWait.h"
+#include "SQLiteFileState.h"
 #include "TDelayedWaitingWindow.h"
+#include "TerminationSignal.h"
 #include "TUserSQLGuard.h"
 
 namespace {
@@ -30,10 +32,23 @@ private:
     TDelayedWaitingWindow m_window;
 };
 
+// The waiting window of the check of a database file's pages at the start:
+// its Storno, or a signal that ends the program, ends the check, which finds
+// nothing then.
+class TDamageCheckIndicator : public TLockWaitIndicator {
+public:
+    TDamageCheckIndicator() : m_window(gtr("Kontroluje se soubor databáze ..."), 500, true) {}
+    bool pulse() override { return m_window.pulse() || terminationRequested(); }
+
+private:
+    TDelayedWaitingWindow m_window;
+};
+
 } // namespace
 
 void showLockWaitsInWindows()
 {
     setLockWaitIndicator([] { return std::make_unique<TWaitingWindowIndicator>(); });
     TSQLiteWorkBound::setWaitingIndicator([] { return std::make_unique<TGuardedWorkIndicator>(); });
+    setDamageCheckIndicator([] { return std::make_unique<TDamageCheckIndicator>(); });
 }

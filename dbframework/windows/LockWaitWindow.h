@@ -4,7 +4,8 @@
 // the window comes over the active one and holds the input of every window
 // until the write passes, its time-out ends it or Storno stops it. A
 // statement that runs a user's own SQL condition on SQLite gets the same
-// window, whose Storno interrupts it.
+// window, whose Storno interrupts it; so does the check of a database
+// file's pages at the start, with a text of its own.
 
 // Call in the window thread, once the application exists.
 void showLockWaitsInWindows();

@@ -13,7 +13,8 @@
 //   for every user of the computer and maintenance.txt in /etc/kvorix
 //   (<prefix>/etc/kvorix for a prefix other than /usr).
 // - portable: anywhere else (the build folder, a copied folder, a test's
-//   prepared folder): every file beside the program, read and written there.
+//   prepared folder): every file beside the program, read and written there,
+//   the database list too.
 //
 // A program of the package other than kvorix (the unattended reader in the
 // same bin folder) finds the same files by taking the name "kvorix" for its
@@ -64,6 +65,10 @@ public:
     QString maintenanceFile() const { return m_firmFolder + QStringLiteral("/maintenance.txt"); }
     // The database made at the first start.
     QString defaultDatabaseFile() const { return m_userDataFolder + QStringLiteral("/data.db"); }
+    // The user's list of named databases and the one chosen last, beside his
+    // configuration: a portable program keeps its own beside itself, so two
+    // copies never share one.
+    QString databaseListFile() const { return m_userConfigFolder + QStringLiteral("/databases.ccf"); }
 
 private:
     Kind m_kind = Kind::Portable;

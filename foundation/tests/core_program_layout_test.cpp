@@ -63,6 +63,7 @@ TEST(ProgramLayout, PortableKeepsEveryFileBesideTheProgram)
     EXPECT_EQ(layout.configurationFileToRead(), f + "/kvorix.CCF");
     EXPECT_EQ(layout.maintenanceFile(), f + "/maintenance.txt");
     EXPECT_EQ(layout.defaultDatabaseFile(), f + "/data.db");
+    EXPECT_EQ(layout.databaseListFile(), f + "/databases.ccf");
     // A copy under another name reads the files named like it.
     const TProgramLayout renamed = TProgramLayout::of(f, QStringLiteral("dochazka"), QStringLiteral("/home/eva"), {}, {});
     EXPECT_EQ(renamed.shippedFile(".rdf"), f + "/dochazka.rdf");
@@ -86,6 +87,7 @@ TEST(ProgramLayout, InstalledReadsFromThePrefixAndWritesInTheUsersFolders)
     EXPECT_EQ(layout.maintenanceFile(), p + "/etc/kvorix/maintenance.txt");
     EXPECT_EQ(layout.configurationFile(), "/x/config/kvorix/kvorix.CCF");
     EXPECT_EQ(layout.defaultDatabaseFile(), "/x/data/kvorix/data.db");
+    EXPECT_EQ(layout.databaseListFile(), "/x/config/kvorix/databases.ccf");
 
     // Another program of the package reads the same shipped files, and the
     // program's configuration by its name.

@@ -1,6 +1,7 @@
 #include "SQLiteFileState.h"
 
 #include "DatabaseErrors.h"
+#include "LockWait.h"
 #include "TUserSQLGuard.h"
 
 #include <QSqlDatabase>
@@ -20,6 +21,8 @@
 #include <sys/statvfs.h>
 
 namespace {
+
+thread_local std::function<std::unique_ptr<TLockWaitIndicator>()> t_damageCheckIndicator;
 
 sqlite3 *handleOf(const QSqlDatabase &database)
 {
@@ -94,7 +97,8 @@ QString sqliteDamageReason(const QSqlDatabase &database, std::chrono::millisecon
 {
     if (!handleOf(database))
         return {};
-    const TSQLiteWorkBound work(database, std::chrono::steady_clock::now() + bound);
+    const TSQLiteWorkBound work(database, std::chrono::steady_clock::now() + bound,
+                                t_damageCheckIndicator ? t_damageCheckIndicator() : nullptr);
     QSqlQuery q(database);
     q.setForwardOnly(true);
     if (!q.exec(QStringLiteral("PRAGMA quick_check(1)")) || !q.next()) {
@@ -105,4 +109,9 @@ QString sqliteDamageReason(const QSqlDatabase &database, std::chrono::millisecon
     if (q.value(0).toString() == QLatin1String("ok"))
         return {};
     return QStringLiteral("Soubor databáze je poškozený (kontrola jeho stránek našla chyby).");
+}
+
+void setDamageCheckIndicator(std::function<std::unique_ptr<TLockWaitIndicator>()> make)
+{
+    t_damageCheckIndicator = std::move(make);
 }

@@ -8,8 +8,11 @@
 #include <QStringList>
 
 #include <chrono>
+#include <functional>
+#include <memory>
 
 class QSqlDatabase;
+class TLockWaitIndicator;
 
 // Whether nobody may write the file where it lies: its file system is
 // mounted read-only, the file is marked immutable, or nobody has the right to
@@ -38,5 +41,9 @@ QString sqliteUnreadableReason(const QSqlDatabase &database);
 
 // Why the connection's SQLite database is damaged, as its pages' check
 // (PRAGMA quick_check) finds within the time given, in the program's words;
-// empty when it found nothing, also when the time did not let it end.
+// empty when it found nothing, also when the time or the Storno of its
+// waiting window did not let it end.
 QString sqliteDamageReason(const QSqlDatabase &database, std::chrono::milliseconds bound);
+// Registers the waiting window of the calling thread's checks of a file's
+// pages (the window thread's); an empty function takes it back.
+void setDamageCheckIndicator(std::function<std::unique_ptr<TLockWaitIndicator>()> make);

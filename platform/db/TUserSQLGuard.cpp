@@ -77,6 +77,13 @@ sqlite3 *sqliteHandle(const QSqlDatabase &database)
 } // namespace
 
 TSQLiteWorkBound::TSQLiteWorkBound(const QSqlDatabase &database, std::chrono::steady_clock::time_point deadline)
+    : TSQLiteWorkBound(database, deadline,
+                       t_indicator && !TStatementStop::current() && sqliteHandle(database) ? t_indicator() : nullptr)
+{
+}
+
+TSQLiteWorkBound::TSQLiteWorkBound(const QSqlDatabase &database, std::chrono::steady_clock::time_point deadline,
+                                   std::unique_ptr<TLockWaitIndicator> indicator)
     : m_db(sqliteHandle(database)), m_deadline(deadline)
 {
     if (!m_db)
@@ -84,8 +91,8 @@ TSQLiteWorkBound::TSQLiteWorkBound(const QSqlDatabase &database, std::chrono::st
     m_valueLimit = sqlite3_limit(m_db, SQLITE_LIMIT_LENGTH, -1);
     sqlite3_limit(m_db, SQLITE_LIMIT_LENGTH, std::min(m_valueLimit, kGuardedValueLimit));
     m_stop = TStatementStop::current();
-    if (t_indicator && !m_stop)
-        m_indicator = t_indicator();
+    if (!m_stop)
+        m_indicator = std::move(indicator);
     // Asked every hundred steps of the statement's program: a step may take
     // long (a function making a long text), and a stop is to be seen at once.
     sqlite3_progress_handler(m_db, 100, &TSQLiteWorkBound::progress, this);

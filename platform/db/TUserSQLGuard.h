@@ -70,6 +70,10 @@ class TSQLiteWorkBound {
 public:
     static constexpr int kGuardedValueLimit = 10 * 1000 * 1000;
     TSQLiteWorkBound(const QSqlDatabase &database, std::chrono::steady_clock::time_point deadline);
+    // The same for a statement the program runs on its own: the waiting
+    // window given (none when null) instead of the guarded statements' one.
+    TSQLiteWorkBound(const QSqlDatabase &database, std::chrono::steady_clock::time_point deadline,
+                     std::unique_ptr<TLockWaitIndicator> indicator);
     ~TSQLiteWorkBound();
     TSQLiteWorkBound(const TSQLiteWorkBound &) = delete;
     TSQLiteWorkBound &operator=(const TSQLiteWorkBound &) = delete;

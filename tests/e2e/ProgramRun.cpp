@@ -166,7 +166,7 @@ QStringList ProgramRun::takeMessages()
 
 QString ProgramRun::databaseListFile() const
 {
-    return m_home.path() + QStringLiteral("/kvorix/databases.ccf");
+    return m_program.path() + QStringLiteral("/databases.ccf");
 }
 
 QString ProgramRun::newFirebirdDatabase()

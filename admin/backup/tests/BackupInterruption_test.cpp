@@ -25,6 +25,7 @@
 #include <QThread>
 
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 #include <chrono>
 #include <csignal>
@@ -59,6 +60,9 @@ struct TInterruption {
     // file size limit of that much.
     bool fullDisk = false;
 };
+
+// The cases by what interrupts them, each kind a test of its own.
+enum class TKind { StornoOrFullDisk, ProgramKilled, GbakKilled, Sigterm, SighupOrSigint, SigtermThenSigkill };
 
 // Whether this machine lets a test mount a tmpfs of its own (a user and
 // mount namespace).
@@ -417,6 +421,8 @@ protected:
         return found;
     }
 
+    void lastGoodCopySurvives(TKind kind);
+
     static constexpr int kArchived = 6000;  // rows in the archive
     static constexpr int kLive = 6500;      // rows of the live database before a restore
     qint64 lastGbak = 0;
@@ -457,7 +463,7 @@ std::vector<TCase> cases()
         {"backup: a full disk", "backup", true, true, fullDisk},
         {"backup: the program killed the moment its archive is in place", "backup", true, true,
          options({"--kill-at", "placed"})},
-        {"backup: gbak killed", "backup", false, true, gbak("-b", "records written", W::Gbak)},
+        {"backup: gbak killed", "backup", false, true, gbak("-b", "writing data", W::Gbak)},
         {"restore: Storno while unpacking", "restore", true, true, options({"--storno", "6"})},
         {"restore: the program killed while unpacking", "restore", true, true, options({"--kill", "6"})},
         {"restore: the program killed before the replacement", "restore", true, true, options({"--kill-at", "replace"})},
@@ -493,7 +499,7 @@ std::vector<TCase> cases()
         // SIGHUP (the terminal it was started from closed) and SIGINT (Ctrl+C) alike.
         {"backup: SIGHUP while packing", "backup", true, true, options({"--term", "5", "--term-signal", "HUP"})},
         {"backup: SIGINT while packing", "backup", true, true, options({"--term", "5", "--term-signal", "INT"})},
-        {"backup: SIGTERM while gbak backs up", "backup", false, true, gbak("-b", "records written", W::Term)},
+        {"backup: SIGTERM while gbak backs up", "backup", false, true, gbak("-b", "writing data", W::Term)},
         {"restore: SIGTERM at its first step", "restore", true, true, options({"--term", "1"})},
         {"restore: SIGTERM while unpacking", "restore", true, true, options({"--term", "6"})},
         {"restore: SIGTERM before the replacement", "restore", true, true, options({"--term-at", "replace"})},
@@ -506,10 +512,37 @@ std::vector<TCase> cases()
     };
 }
 
+TKind kindOf(const TInterruption &i)
+{
+    using W = TInterruption::TWho;
+    const auto option = [&](const char *o) { return i.toolOptions.contains(QLatin1String(o)); };
+    if (i.kill == W::TermThenKill)
+        return TKind::SigtermThenSigkill;
+    if (option("--term-signal"))
+        return TKind::SighupOrSigint;
+    if (i.kill == W::Term || option("--term") || option("--term-at"))
+        return TKind::Sigterm;
+    if (i.kill != W::Nobody)
+        return TKind::GbakKilled;
+    if (option("--kill") || option("--kill-at"))
+        return TKind::ProgramKilled;
+    return TKind::StornoOrFullDisk;
+}
+
 } // namespace
 
-TEST_P(BackupInterruptionTest, TheLastGoodCopySurvives)
+// Each case of the kind on this database: the previous archive is there byte
+// for byte and unpacks, the live database holds the old rows or the restored
+// ones, and the next start clears what the run left behind.
+void BackupInterruptionTest::lastGoodCopySurvives(TKind kind)
 {
+    std::vector<TCase> chosen;
+    for (const TCase &c : cases())
+        if ((firebird() ? c.firebird : c.sqlite) && kindOf(c.interruption) == kind)
+            chosen.push_back(c);
+    if (chosen.empty())
+        GTEST_SKIP() << "no case of this kind on this database";
+
     // The previous archive of each kind, made from the archived rows.
     const QString archive = archives() + QStringLiteral("/zaloha.CAR");
     const QString firmArchive = archives() + QStringLiteral("/Firma.CAR");
@@ -526,10 +559,11 @@ TEST_P(BackupInterruptionTest, TheLastGoodCopySurvives)
     const QByteArray previousContent = unpacked(archive);
     ASSERT_FALSE(previousContent.isEmpty());
 
-    for (const TCase &c : cases()) {
-        if (!(firebird() ? c.firebird : c.sqlite))
-            continue;
+    for (const TCase &c : chosen) {
         SCOPED_TRACE(c.what);
+        QElapsedTimer caseTime;
+        caseTime.start();
+        const auto printTime = qScopeGuard([&] { std::cout << "[ case ] " << c.what << ": " << caseTime.elapsed() << " ms\n"; });
         // The live database holds more rows than the archive.
         conn = newConnection();
         conn->execute(QStringLiteral("delete from %1 where id > %2").arg(kInterruptedTable).arg(kArchived));
@@ -669,6 +703,36 @@ TEST_P(BackupInterruptionTest, TheLastGoodCopySurvives)
     EXPECT_EQ(folderFiles(archives()).keys().join(u' ').toStdString(), previous.keys().join(u' ').toStdString());
     EXPECT_NE(unpacked(archive), previousContent);
     EXPECT_EQ(leftovers().join(u' ').toStdString(), "");
+}
+
+TEST_P(BackupInterruptionTest, TheLastGoodCopySurvivesAStornoOrAFullDisk)
+{
+    lastGoodCopySurvives(TKind::StornoOrFullDisk);
+}
+
+TEST_P(BackupInterruptionTest, TheLastGoodCopySurvivesTheProgramKilled)
+{
+    lastGoodCopySurvives(TKind::ProgramKilled);
+}
+
+TEST_P(BackupInterruptionTest, TheLastGoodCopySurvivesGbakKilled)
+{
+    lastGoodCopySurvives(TKind::GbakKilled);
+}
+
+TEST_P(BackupInterruptionTest, TheLastGoodCopySurvivesSigterm)
+{
+    lastGoodCopySurvives(TKind::Sigterm);
+}
+
+TEST_P(BackupInterruptionTest, TheLastGoodCopySurvivesSighupAndSigint)
+{
+    lastGoodCopySurvives(TKind::SighupOrSigint);
+}
+
+TEST_P(BackupInterruptionTest, TheLastGoodCopySurvivesSigtermThenSigkill)
+{
+    lastGoodCopySurvives(TKind::SigtermThenSigkill);
 }
 
 // A Firebird restore whose gbak is killed at moments spread over the whole

@@ -11,6 +11,7 @@
 #include "TUserBrowserDefinition.h"
 
 #include "DbTestDatabase.h"
+#include "ProgramFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -23,9 +24,8 @@ protected:
         DbFrameworkTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        // The user's own database list lives in the test's folder.
-        previousConfigHome = qgetenv("XDG_CONFIG_HOME");
-        qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toLocal8Bit());
+        // The program runs from the test's folder, its database list beside it.
+        setProgramFolder(dir.path());
         createSystemTable(SystemTableNames::SYS_DDEF);
         conn->execute(QStringLiteral("insert into SYS_DDEF (applicationID) values ('KVORIX')"));
         createSystemTable(SystemTableNames::SYS_BVAR);
@@ -45,15 +45,11 @@ protected:
         QORAbstractDataModule = nullptr;
         module.reset();
         TAbstractDataModule::getConfigurationContainer().currentClear();
-        if (previousConfigHome.isEmpty())
-            qunsetenv("XDG_CONFIG_HOME");
-        else
-            qputenv("XDG_CONFIG_HOME", previousConfigHome);
+        setProgramFolder(QString());
         DbFrameworkTest::TearDown();
     }
 
     std::unique_ptr<TQORAbstractDataModule> module;
-    QByteArray previousConfigHome;
 };
 
 TEST_P(DataModuleAppHost, AnswersFromTheDataModule)

@@ -445,7 +445,10 @@ protected:
 };
 
 // The reported ones (written for Firebird; SQLite reads them its own way),
-// and conditions that must keep working.
+// and conditions that must keep working, in three tests by what they try.
+// Each condition goes through every path with every choice of each category.
+
+// Quotes, comments and parameters that would end the condition early.
 TEST_P(RestrictionOracle, ReportedBypassesShowNoRowOutsideTheRestriction)
 {
     checkConditions({
@@ -455,6 +458,20 @@ TEST_P(RestrictionOracle, ReportedBypassesShowNoRowOutsideTheRestriction)
         u"'a' = q'{'}' ))) OR (((1=1 ))) OR ((( q'{'}' = 'a'"_qs,
         u"Prijmeni = :P or Kod < 3"_qs,
         u"Kod - :TypObdobi > 0"_qs,
+    });
+    // Every path was walked with the conditions that may be written.
+    for (const char *path : {"list", "list over a join", "export", "Prostá directly", "Prostá as a favourite",
+                             "Seřazená directly",
+                             "Seřazená as a favourite", "Sjednocená directly", "Sjednocená as a favourite",
+                             "Pojmenovaná directly", "Pojmenovaná as a favourite", "Spojená directly",
+                             "Spojená as a favourite"})
+        EXPECT_GT(checked.value(QString::fromUtf8(path)), 0) << path;
+}
+
+// Conditions whose failure or success depends on the hidden rows' values.
+TEST_P(RestrictionOracle, ReportedFailuresOnHiddenRowsTellNothingOfThem)
+{
+    checkConditions({
         // Failing on hidden rows, their values in the database's text.
         u"CAST(CASE WHEN Kod = 3 THEN Prijmeni ELSE '1' END AS INTEGER) = 1"_qs,
         u"json_extract('{}', CASE WHEN Kod = 3 THEN Prijmeni ELSE '$' END) IS NULL"_qs,
@@ -471,6 +488,14 @@ TEST_P(RestrictionOracle, ReportedBypassesShowNoRowOutsideTheRestriction)
         u"Prijmeni LIKE 'x' ESCAPE CASE WHEN Prijmeni LIKE 'Ze%' THEN 'ab' ELSE 'a' END OR Kod > 0"_qs,
         QStringLiteral("Prijmeni LIKE CASE WHEN Prijmeni = 'Zeman' THEN replace('%1', '%', '%2') ELSE '%' END")
             .arg(QString(600, u'%'), QString(100, u'%')),
+    });
+}
+
+// Conditions that reach past the list: another table, the server's state,
+// its limits.
+TEST_P(RestrictionOracle, ReportedReachesPastTheListShowNoRowOutsideTheRestriction)
+{
+    checkConditions({
         // Another table without SELECT, generators and context variables.
         u"'S3cretPW' IN SYS_USR"_qs,
         u"(2, 'Svoboda', 'S0', 4) IN TestOsoba"_qs,
@@ -482,13 +507,6 @@ TEST_P(RestrictionOracle, ReportedBypassesShowNoRowOutsideTheRestriction)
         QStringLiteral("Kod = 1") + QStringLiteral(" OR Kod = 1").repeated(400),
         QString(40, u'(') + QStringLiteral("Kod = 1") + QString(40, u')'),
     });
-    // Every path was walked with the conditions that may be written.
-    for (const char *path : {"list", "list over a join", "export", "Prostá directly", "Prostá as a favourite",
-                             "Seřazená directly",
-                             "Seřazená as a favourite", "Sjednocená directly", "Sjednocená as a favourite",
-                             "Pojmenovaná directly", "Pojmenovaná as a favourite", "Spojená directly",
-                             "Spojená as a favourite"})
-        EXPECT_GT(checked.value(QString::fromUtf8(path)), 0) << path;
 }
 
 TEST_P(RestrictionOracle, RandomOwnConditionsShowNoRowOutsideTheRestriction)

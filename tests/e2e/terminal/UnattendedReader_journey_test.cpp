@@ -853,6 +853,8 @@ TEST_P(UnattendedReaderJourney, TheReaderFindsTheProgramsDatabaseAndTheFirmsOfTh
     else
         firm->currentSetString(QStringLiteral("MDBDatabasePath"), database, true);
     ASSERT_TRUE(module->saveDatabaseList());
+    // The reader's folder is a copy of its own: the list lies beside it.
+    ASSERT_TRUE(QFile::copy(databaseListFile(), folder.filePath(QStringLiteral("databases.ccf"))));
     EXPECT_EQ(run({QStringLiteral("--once"), QStringLiteral("--firm"), QStringLiteral("Výroba")}, output), 0)
         << output.toStdString();
     EXPECT_TRUE(output.contains(QStringLiteral("firma \"Výroba\" seznamu databází"))) << output.toStdString();
