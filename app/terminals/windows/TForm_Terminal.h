@@ -210,6 +210,8 @@ private:
     // so that another user's change made meanwhile is never undone.
     void beginTerminal(const QString &code, bool made);
     void dropChanges();
+    // After an undo: the form holds nothing of its own in the database.
+    void forgetOwnWrites();
     // Just before and just after each of the form's own writes of the
     // terminal's rows.
     void noteBeforeOwnWrite();

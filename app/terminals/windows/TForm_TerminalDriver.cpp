@@ -532,21 +532,22 @@ void TForm_Terminal::dropChanges()
 {
     CancelRecord();
     // Only what the form wrote, and is still as it wrote it, is undone; what
-    // another user changed meanwhile stays, and the user is told what.
-    const TTerminalOwnWrites written = std::exchange(m_ownWrites, {});
-    const QString code = std::exchange(m_terminalCode, {});
-    const bool made = std::exchange(m_terminalMade, false);
+    // another user changed meanwhile stays, and the user is told what. An
+    // undo the database refuses leaves the form knowing what it wrote.
+    const QString code = m_terminalCode;
     if (code.isEmpty())
         return;
-    if (made) {
-        const QStringList others = written.removeMade(*m_sql, code);
+    if (m_terminalMade) {
+        const QStringList others = m_ownWrites.removeMade(*m_sql, code);
+        forgetOwnWrites();
         if (!others.isEmpty())
             WarnInfoMsg(QStringLiteral("Terminál \"%1\" nebyl zrušen: jiný uživatel k němu mezitím uložil tyto "
                                        "záznamy:\r\n%2\r\nTerminál zrušte, až se s ním domluvíte, v seznamu terminálů.")
                             .arg(code, others.join(QStringLiteral("\r\n"))));
         return;
     }
-    const QStringList stays = written.undo(*m_sql, code);
+    const QStringList stays = m_ownWrites.undo(*m_sql, code);
+    forgetOwnWrites();
     if (!stays.isEmpty())
         WarnInfoMsg(QStringLiteral("Změny formuláře byly zrušeny kromě těchto, které mezitím změnil jiný uživatel; "
                                    "zůstávají, jak je uložil:\r\n%1\r\nChcete-li je změnit, otevřete terminál "
@@ -554,10 +555,18 @@ void TForm_Terminal::dropChanges()
                         .arg(stays.join(QStringLiteral("\r\n"))));
 }
 
+void TForm_Terminal::forgetOwnWrites()
+{
+    m_ownWrites = {};
+    m_terminalCode.clear();
+    m_terminalMade = false;
+}
+
 void TForm_Terminal::reject()
 {
-    runGuarded([this] { dropChanges(); });
-    TAbstractBrowserMultiPageForm::reject();
+    // A refused undo is shown and the form stays open for another Storno.
+    if (runGuarded([this] { dropChanges(); }))
+        TAbstractBrowserMultiPageForm::reject();
 }
 
 void TForm_Terminal::PostRecord()

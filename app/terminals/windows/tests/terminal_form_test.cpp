@@ -6,6 +6,7 @@
 
 #include "DataAwareControls.h"
 #include "DriverParameterSecrets.h"
+#include "LockWait.h"
 #include "TDBGrid.h"
 #include "TDBLookupComboBox.h"
 #include "TDateTime.h"
@@ -330,6 +331,45 @@ TEST_P(TerminalFormTest, AnotherUsersSaveOfTheTerminalIsNeverOverwrittenNorUndon
     EXPECT_FALSE(f->isVisible());
     EXPECT_EQ(column(parameters), QStringList{QStringLiteral("Saldo=/srv/a/saldo.txt")});
     EXPECT_EQ(column(QStringLiteral("select Popis from Terminal")), QStringList{QStringLiteral("Sklad")});
+}
+
+// An undo the database refuses (another program holds the rows and the wait
+// is given up) leaves the form open with what it stored, so that Storno can be
+// pressed again once the rows are free; it never closes as if undone.
+TEST_P(TerminalFormTest, StornoRefusedByALockKeepsTheFormAndItsOwnWritesForTheNextStorno)
+{
+    addTerminal(QStringLiteral("T1"));
+    const QString ours = QStringLiteral("Terminal = 'T1'");
+    TForm_Terminal *f = openForm();
+    f->showPage(TForm_Terminal::pgOperace);
+    f->A_PridejVsechnyOperace->trigger();
+    const int added = count(QStringLiteral("PovolenaOperaceTerminalu"), ours);
+    ASSERT_GT(added, 0);
+
+    TConnection other(conn->connectionString());
+    other.open();
+    other.beginTransaction();
+    other.execute(QStringLiteral("update PovolenaOperaceTerminalu set PoradoveCislo = PoradoveCislo where ") + ours);
+    // The wait for the other program is given up at once, as its Storno does.
+    struct GiveUp : TLockWaitIndicator {
+        bool pulse() override { return true; }
+    };
+    setLockWaitIndicator([] { return std::make_unique<GiveUp>(); });
+    captured.texts.clear();
+    captured.answer = TMsgButton::Ok;
+    f->A_Storno->trigger();
+    setLockWaitIndicator(nullptr);
+    other.rollback();
+    ASSERT_EQ(captured.texts.size(), 2);
+    EXPECT_EQ(captured.texts.first(), QStringLiteral("Zrušit provedené změny?"));
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_EQ(count(QStringLiteral("PovolenaOperaceTerminalu"), ours), added);
+
+    captured.texts.clear();
+    f->A_Storno->trigger();
+    EXPECT_EQ(captured.texts, QStringList{QStringLiteral("Zrušit provedené změny?")});
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_EQ(count(QStringLiteral("PovolenaOperaceTerminalu"), ours), 0);
 }
 
 TEST_P(TerminalFormTest, ANewTerminalWithoutItsCodeStaysOnItsPageAndIsToldInTheSystemsWords)
