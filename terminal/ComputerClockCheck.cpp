@@ -4,22 +4,41 @@
 #include "GTranslate.h"
 
 #include <QLocale>
+#include <QTimeZone>
 #include <cmath>
+#include <set>
 
 namespace {
 
 constexpr double kSecondsPerDay = 86400.0;
-constexpr qint64 kHalfHour = 30 * 60;
-constexpr qint64 kWidestZoneGap = 14 * 3600;
+constexpr qint64 kQuarterHour = 15 * 60;
+constexpr qint64 kFreshPunch = 24 * 3600;
 
 qint64 secondsBetween(TDateTime from, TDateTime to) { return std::llround((to - from) * kSecondsPerDay); }
 
-QString refused(TDateTime computer, const char *witness, TDateTime at)
+// Whether some zone is that far from UTC, in winter or in summer.
+bool someZoneIsAt(qint64 offset)
+{
+    static const std::set<qint64> offsets = [] {
+        std::set<qint64> all;
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        for (const QByteArray &id : QTimeZone::availableTimeZoneIds()) {
+            const QTimeZone zone(id);
+            for (const QDateTime &at : {now, now.addMonths(6)})
+                all.insert(zone.offsetFromUtc(at));
+        }
+        return all;
+    }();
+    return offsets.contains(offset);
+}
+
+QString refused(TDateTime computer, const char *witness, TDateTime at, const char *remedy)
 {
     return gtr("Hodiny terminálu nebyly nastaveny: hodiny tohoto počítače (%1) se rozcházejí s %2 (%3) o více než "
-               "%4 min. Opravte ty hodiny, které jdou špatně.")
+               "%4 min. %5")
         .arg(momentInSentence(dateTimeToQDateTime(computer)), gtr(witness), momentInSentence(dateTimeToQDateTime(at)))
-        .arg(kClockToleranceSeconds / 60);
+        .arg(kClockToleranceSeconds / 60)
+        .arg(gtr(remedy));
 }
 
 } // namespace
@@ -31,28 +50,43 @@ QString momentInSentence(const QDateTime &moment)
     return formatDateTime(qDateTimeToDateTime(moment));
 }
 
-std::optional<qint64> zoneGapSeconds(TDateTime computer, TDateTime server)
+std::optional<qint64> zoneGapSeconds(TDateTime computer, TDateTime server, int computerUtcOffset)
 {
     const qint64 ahead = secondsBetween(computer, server);
-    if (std::llabs(ahead) > kWidestZoneGap + kClockToleranceSeconds)
+    const qint64 gap = std::llround(double(ahead) / double(kQuarterHour)) * kQuarterHour;
+    if (!someZoneIsAt(computerUtcOffset + gap))
         return std::nullopt;
-    return std::llround(double(ahead) / double(kHalfHour)) * kHalfHour;
+    return gap;
 }
 
 QString computerClockDoubt(TDateTime computer, const TClockWitnesses &witnesses)
 {
     // The server's clock less the part a time zone can explain.
-    const auto serverDisagreement = [computer](TDateTime server) {
-        return secondsBetween(computer, server) - zoneGapSeconds(computer, server).value_or(0);
+    const auto serverDisagreement = [&](TDateTime server) {
+        return secondsBetween(computer, server)
+            - zoneGapSeconds(computer, server, witnesses.computerUtcOffset).value_or(0);
     };
     // A server's clock, where there is one, decides alone.
     if (witnesses.server)
         return std::llabs(serverDisagreement(*witnesses.server)) > kClockToleranceSeconds
-                   ? refused(computer, "hodinami databázového serveru", *witnesses.server)
+                   ? refused(computer, "hodinami databázového serveru", *witnesses.server,
+                             "Opravte ty hodiny, které jdou špatně.")
                    : QString();
+    // A terminal's stamp ahead tells no more than that one of the two clocks
+    // is wrong: the clerk knows which.
     if (witnesses.terminal && secondsBetween(computer, *witnesses.terminal) > kClockToleranceSeconds)
-        return refused(computer, "časem posledního záznamu z terminálu", *witnesses.terminal);
+        return refused(computer, "časem posledního záznamu z terminálu", *witnesses.terminal,
+                       "Jdou-li hodiny tohoto počítače správně, jdou napřed hodiny terminálu: nastavte je ručně na "
+                       "terminálu. Jinak opravte hodiny tohoto počítače.");
+    // A fresh punch that agrees tells the terminal's clock was put right.
+    const bool terminalAgrees = witnesses.terminal && secondsBetween(computer, *witnesses.terminal) >= -kFreshPunch;
+    if (!terminalAgrees && witnesses.stored && secondsBetween(computer, *witnesses.stored) > kClockToleranceSeconds)
+        return refused(computer, "časem záznamu z terminálu uloženého dříve", *witnesses.stored,
+                       "Jdou-li hodiny tohoto počítače správně, šly napřed hodiny terminálu: zkontrolujte je a "
+                       "případně je nastavte ručně na terminálu. Jinak opravte hodiny tohoto počítače.");
     if (witnesses.lastRead && secondsBetween(computer, *witnesses.lastRead) > kClockToleranceSeconds)
-        return refused(computer, "časem posledního načtení terminálu", *witnesses.lastRead);
+        return refused(computer, "časem posledního načtení terminálu", *witnesses.lastRead,
+                       "Opravte hodiny tohoto počítače. Jdou-li správně, šly napřed hodiny počítače, který terminál "
+                       "načetl naposledy: zkontrolujte hodiny terminálu a případně je nastavte ručně na terminálu.");
     return QString();
 }

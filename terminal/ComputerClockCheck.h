@@ -6,10 +6,18 @@
 // stamp the terminal gave in this task's read and the moment of its last good
 // read as recorded in the database. A server may run in another time zone (a
 // Debian server often runs in UTC) and its Firebird gives no zone: a
-// difference of whole half hours up to 14 hours counts as a zone (the zones
-// of quarter hours are not told from a clock 15 minutes wrong), what is left
-// over as the clocks' disagreement. A file's witnesses only tell a
-// computer whose clock is behind them.
+// difference of whole quarter hours counts as the zones' difference when the
+// server's offset from UTC it makes is one some zone has (this computer's
+// offset and the difference: 1:00 and -1:00 for a server in UTC, 1:00 and
+// 4:45 for one in Nepal, never 1:00 and 0:15), what is left over as the
+// clocks' disagreement. A file's witnesses only tell a
+// computer whose clock is behind them, and a terminal's stamp cannot tell a
+// computer behind from a terminal ahead: the refusal names both clocks and
+// what to do in either case. The doubt stands at the later reads while the
+// punches it stored stay ahead of this computer's clock, and ends with the
+// first punch of the terminal's that agrees with it (its newest of a read
+// within the day before and not ahead). The last read's moment is this
+// computer's clock at the read, never a terminal's stamp.
 
 #include "GDatutil.h"
 
@@ -19,8 +27,13 @@
 
 struct TClockWitnesses {
     std::optional<TDateTime> server;   // the database server's clock now; where given, it decides alone
+    int computerUtcOffset = 0;         // this computer's offset from UTC now, in seconds
     std::optional<TDateTime> terminal; // the newest stamp the terminal gave in this task
-    std::optional<TDateTime> lastRead; // the terminal's last good read, as recorded
+    // The newest punch of the terminal stored by an earlier read with a stamp
+    // after this computer's clock: it stands until a punch of the terminal's
+    // agrees with this computer's clock again (the clerk set one of the two).
+    std::optional<TDateTime> stored;
+    std::optional<TDateTime> lastRead; // the terminal's last good read, as a computer's clock recorded it
 };
 
 // A moment in a sentence of the system's: the date in the sentence's
@@ -31,11 +44,11 @@ QString momentInSentence(const QDateTime &moment);
 // How far the clocks may disagree.
 inline constexpr int kClockToleranceSeconds = 5 * 60;
 
-// The whole half hours a server's clock is ahead of this computer's when
-// the two are no further apart than the widest gap of two zones (and what
-// is left over no more than the tolerance past it): the zones' difference
-// as far as the clocks tell it. None when they are further apart.
-std::optional<qint64> zoneGapSeconds(TDateTime computer, TDateTime server);
+// The whole quarter hours a server's clock is ahead of this computer's
+// (whose offset from UTC is given) when they make the server's offset one
+// that some zone has: the zones' difference as far as the clocks tell it.
+// None when no zone explains the difference.
+std::optional<qint64> zoneGapSeconds(TDateTime computer, TDateTime server, int computerUtcOffset);
 
 // Empty when the computer's clock may set the terminal's; otherwise the
 // sentence that says why it may not, naming both clocks.

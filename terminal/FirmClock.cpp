@@ -18,7 +18,8 @@ TClocks clocks(TConnection &connection)
     const QDateTime server = TTerminalLease::databaseNow(connection);
     if (!connection.isFirebird())
         return {server, 0};
-    return {server, zoneGapSeconds(Now(), qDateTimeToDateTime(server)).value_or(0)};
+    return {server, zoneGapSeconds(Now(), qDateTimeToDateTime(server), QDateTime::currentDateTime().offsetFromUtc())
+                        .value_or(0)};
 }
 
 } // namespace

@@ -5,7 +5,7 @@
 // database file it is this computer's clock. With a server it is the
 // server's clock, so that every computer's reader and panel go by one clock,
 // in this computer's time zone: a Firebird 3 server tells no zone, and a
-// Debian server often runs in UTC, so the whole half hours between the
+// Debian server often runs in UTC, so the whole quarter hours between the
 // server's clock and this computer's count as the zones' difference
 // (ComputerClockCheck.h). The server's own clock orders the leases only
 // (TTerminalLease::databaseNow).

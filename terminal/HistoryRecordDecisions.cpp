@@ -18,6 +18,10 @@ constexpr int kLongestCardCode = 25;
 constexpr double kAheadTolerance = 10.0 / (24 * 60);
 // A record from before the last read by less may be a spool's stored late.
 constexpr double kBeforeLastReadTolerance = 1.0;
+// A clock that lost its time starts again at the beginning of its calendar
+// (1.1.2000): a stamp before the next year is such a clock's, whether or not
+// the terminal was ever read before.
+const TDateTime kResetClocksYearEnd = EncodeDate(2001, 1, 1);
 
 bool isHexadecimal(const QString &text)
 {
@@ -85,6 +89,10 @@ TStampVerdict judgeRecordStamp(const QString &keyID, const QString &operationID,
     if (lastRead && stamp < *lastRead - kBeforeLastReadTolerance)
         return {ClockDoubted, QStringLiteral("hodiny terminálu se vrátily: záznam nese čas před posledním "
                                              "načtením terminálu (nastavené nebo vybité hodiny)"),
+                QStringLiteral("Hodiny terminálu byly vráceny")};
+    if (stamp < kResetClocksYearEnd)
+        return {ClockDoubted, QStringLiteral("hodiny terminálu se vrátily: záznam nese čas z doby, kdy hodiny "
+                                             "terminálu začínají po ztrátě času (vybitá baterie)"),
                 QStringLiteral("Hodiny terminálu byly vráceny")};
     return {};
 }

@@ -8,9 +8,11 @@
 // The clock. A terminal's clock may be wrong: run ahead, set back, reset to a
 // date of its own after a dead battery. A record whose stamp such a clock can
 // give is still a punch of somebody's: it is stored as the terminal gave it,
-// and a notice names the clock (ahead of the read, or before the terminal's
-// last read). Only what no clock gives is kept aside: a date before 1950 (the
-// two-digit years of the oldest family start there) or from 2100 on, an
+// and a notice names the clock (ahead of the read, before the terminal's
+// last read, or in 2000, where a clock that lost its time starts again, also
+// on a terminal never read before). Only what no clock
+// gives is kept aside: a date before 1950 (the two-digit years of the oldest
+// family start there) or from 2100 on, an
 // operation code longer than the codes the program gives a terminal (10
 // characters) or a negative one, a key longer than a card's code can be (25
 // characters, spaces after it aside), a control character in the key or the

@@ -318,9 +318,9 @@ void THistoryReception::settleOwnReads()
     }
 }
 
-QString THistoryReception::outsideAttendanceLine(const TOutsideAttendance &outside)
+QString outsideAttendanceLine(const TOutsideAttendance &outside)
 {
-    if (outside.keptAside + outside.unknownCards + outside.clockDoubted == 0)
+    if (!outside.any())
         return QString();
     return gtr("Záznamů mimo docházku: %1 (odloženo %2, průchodů neznámých karet %3); záznamů s časem z chybných "
                "hodin terminálu: %4.")

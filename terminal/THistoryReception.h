@@ -36,6 +36,7 @@
 // Equal stamps of one terminal and card within a read are moved apart before
 // they are spooled, so the text file shows them apart too.
 
+#include "OutsideAttendance.h"
 #include "HistoryRedelivery.h"
 #include "TDateTime.h"
 #include "THistorySpool.h"
@@ -190,22 +191,10 @@ public:
     // unknown cards kept as unsuccessful passages.
     // The records this reception committed: those left over and this read's.
     int storedCount() const { return m_storedCount; }
-    // Of them, what is not in the attendance as a punch of its card's holder:
-    // kept aside (no terminal can mean it), an unknown card's passages; and
-    // the punches whose stamp a clock in doubt gave.
-    struct TOutsideAttendance {
-        int keptAside = 0, unknownCards = 0, clockDoubted = 0;
-        TOutsideAttendance &operator+=(const TOutsideAttendance &more)
-        {
-            keptAside += more.keptAside;
-            unknownCards += more.unknownCards;
-            clockDoubted += more.clockDoubted;
-            return *this;
-        }
-    };
+    // Of them, what is not in the attendance as a punch of its card's holder
+    // (OutsideAttendance.h).
+    using TOutsideAttendance = ::TOutsideAttendance;
     const TOutsideAttendance &outsideAttendance() const { return m_outside; }
-    // The line of a read's result that counts them; empty when there is nothing to count.
-    static QString outsideAttendanceLine(const TOutsideAttendance &outside);
     // The newest stamp the terminal gave in this read, as it gave it: what
     // its clock said (none when it gave nothing).
     std::optional<TDateTime> newestStamp() const { return m_newestStamp; }

@@ -1,5 +1,6 @@
 #include "TOffLineTerminal.h"
 
+#include "CardAssignments.h"
 #include "ComputerClockCheck.h"
 #include "FailureText.h"
 #include "GTranslate.h"
@@ -142,11 +143,11 @@ void TOffLineTerminal::UpdateTerminalState(const QString &terminalCode, bool upl
             const std::optional<TDateTime> before = moment.isNull() ? std::nullopt : std::optional(moment.asDateTime());
             if (!m_lastReadBefore)
                 m_lastReadBefore = before;
-            // A clock that what else tells the time doubts records no moment
-            // of its own: the read came after the latest of those, which stays
-            // a witness against that clock (ComputerClockCheck.h).
+            // A clock in doubt moves the last read no earlier: the moment
+            // recorded before stays a witness against a clock set back. A
+            // terminal's stamp is never recorded (ComputerClockCheck.h).
             if (!clockDoubt().isEmpty())
-                at = std::max(before.value_or(0), m_newestStamp.value_or(0));
+                at = std::max(before.value_or(0), at);
         }
         if (at > 0)
             moment.setValue(dateTimeToQDateTime(at));
@@ -172,10 +173,31 @@ QString TOffLineTerminal::GetDefaultOperation(const QString &terminalCode)
     return terminalDefaultOperation(m_connection, terminalCode);
 }
 
+std::optional<TDateTime> TOffLineTerminal::storedPunchAhead(TDateTime computer)
+{
+    std::optional<TDateTime> newest;
+    const QVariant after = m_connection.toDbValue(dateTimeToQDateTime(computer));
+    for (const QString &sql :
+         {QStringLiteral("select max(DatumCasOperace) from PuvodniDochazka where (Terminal = :term) and "
+                         "(DatumCasOperace > :after)"),
+          QStringLiteral("select max(DatumCasPruchodu) from HistoriePruchodu where (Terminal = :term) and "
+                         "(DatumCasPruchodu > :after)")}) {
+        TCommand query(&m_connection);
+        query.setCommandText(sql);
+        query.parameters().paramByName(QStringLiteral("term")).setValue(m_settings->ID);
+        query.parameters().paramByName(QStringLiteral("after")).setValue(after);
+        const QVariantList row = query.executeRow();
+        if (!row.isEmpty() && !row.at(0).isNull())
+            newest = std::max(newest.value_or(0), storedMoment(row.at(0)));
+    }
+    return newest;
+}
+
 QString TOffLineTerminal::clockDoubt()
 {
     TClockWitnesses witnesses;
     witnesses.server = m_serverClock ? m_serverClock() : std::nullopt;
+    witnesses.computerUtcOffset = QDateTime::currentDateTime().offsetFromUtc();
     // A file's witnesses, read only where there is no server.
     if (!witnesses.server) {
         witnesses.terminal = m_newestStamp;
@@ -190,6 +212,7 @@ QString TOffLineTerminal::clockDoubt()
                                    : std::optional(qDateTimeToDateTime(row.at(0).toDateTime()));
         }
         witnesses.lastRead = *m_lastReadBefore;
+        witnesses.stored = storedPunchAhead(now());
     }
     return computerClockDoubt(now(), witnesses);
 }

@@ -126,6 +126,8 @@ private:
     void SendAccessPlans(const TTerminalAccessPlanList &plans, TAgentStatusNotificator &reporter);
     std::unique_ptr<class TDataSet> operationsQuery();
     TDateTime now() const { return m_clock(); }
+    // The newest punch of this terminal stored with a stamp after the computer's clock.
+    std::optional<TDateTime> storedPunchAhead(TDateTime computer);
     // Empty when this computer's clock may set the terminal's (ComputerClockCheck.h).
     QString clockDoubt();
 

@@ -42,7 +42,7 @@ void reportReception(const THistoryReception &reception, TAgentStatusNotificator
         reporter.AddLogLine(QString(81, u'-'));
         reporter.AddLogLines(reception.errors());
     }
-    if (const QString outside = THistoryReception::outsideAttendanceLine(reception.outsideAttendance());
+    if (const QString outside = outsideAttendanceLine(reception.outsideAttendance());
         !outside.isEmpty())
         reporter.AddLogLine(outside);
     if (!reception.notices().isEmpty()) {

@@ -28,7 +28,7 @@ namespace {
 // result's last line.
 QString withOutsideLine(const THistoryReception::TOutsideAttendance &outside)
 {
-    const QString line = THistoryReception::outsideAttendanceLine(outside);
+    const QString line = outsideAttendanceLine(outside);
     return line.isEmpty() ? line : QStringLiteral("\r\n") + line;
 }
 
@@ -390,7 +390,7 @@ void TTerminalTaskRunner::replayOtherSpools(const TTerminalSettingsList &termina
             reporter.AddLogLines({QString(), gtr("Terminál %1: záznamy ze záložního souboru nelze uložit:").arg(other)});
             reporter.AddLogLines(replay.errors);
         }
-        if (const QString outside = THistoryReception::outsideAttendanceLine(replay.outside); !outside.isEmpty())
+        if (const QString outside = outsideAttendanceLine(replay.outside); !outside.isEmpty())
             reporter.AddLogLines({QString(), gtr("Terminál %1:").arg(other) + u' ' + outside});
         if (!replay.notices.isEmpty())
             reporter.AddLogLines(replay.notices);

@@ -11,6 +11,7 @@
 #include "TAbstractDataModule.h"
 #include "TCommand.h"
 #include "TConnection.h"
+#include "PresenceRow.h"
 #include "TOperationIDMappingList.h"
 #include "TOperationList.h"
 #include "TTerminalLease.h"
@@ -77,16 +78,8 @@ struct TThreadedHistoryWriter::Statements {
             "and (RO.PlatnostOd <= :d1) and ((RO.PlatnostDo >= :d2) or (RO.PlatnostDo is null)) "
             "and (OP.typRozdeleni = RO.kodTypuRozdeleni) and (OP.Rozdeleni = RO.rozdeleni) "
             "and (OP.terminal = :term) and (OP.operace = :op)"));
-        const QString monitorEnd = QStringLiteral(
-            "Terminal = :term, Poznamka = NULL "
-            "where (rc = :rc) and (osobniCislo = :oc) and (datumNastupu = :dn) "
-            "and ((DatumCasOperace is Null) or (DatumCasOperace < :t2))");
-        monitorWithPresence.setCommandText(
-            QStringLiteral("update PuvDochProMonitorovani set DatumCasOperace = :t, KodOperace = :op, "
-                           "Pritomnost = :presence, ")
-            + monitorEnd);
-        monitor.setCommandText(
-            QStringLiteral("update PuvDochProMonitorovani set DatumCasOperace = :t, KodOperace = :op, ") + monitorEnd);
+        monitorWithPresence.setCommandText(presenceRowUpdate(true));
+        monitor.setCommandText(presenceRowUpdate(false));
         presenceOnly.setCommandText(QStringLiteral(
             "update PuvDochProMonitorovani set Pritomnost = :presence "
             "where (rc = :rc) and (osobniCislo = :oc) and (datumNastupu = :dn) "
@@ -782,7 +775,7 @@ void TThreadedHistoryWriter::UpdateMonitoring(const Person &person, const QStrin
         m_presenceOperation = operation;
         m_presenceOfOperation = m_operationList->GetPresence(operation);
     }
-    if (m_presenceOfOperation < 2) {
+    if (setsPresence(m_presenceOfOperation)) {
         change.presenceSet = true;
         change.presenceTime = time;
         change.presenceDbTime = m_recordTime;

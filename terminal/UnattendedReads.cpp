@@ -43,7 +43,7 @@ std::vector<TUnattendedRead> loadUnattendedReads(TConnection &connection)
         "select T.Kod, T.Popis, T.IntervalCteni, T.GenerovatNastaveniBezCasu, C.Cas, C.Selhalo, C.Chyba, C.Zaznamu, "
         "C.Pocitac, C.CasNastaveniHodin, P.Kopie, P.Kdo, P.Od, P.Do, "
         "T.Driver, T.C_CommType, T.C_Host, T.C_Port, T.C_ComPort, T.useRemoteBroker, T.remoteBrokerHost, "
-        "T.remoteBrokerPort, T.remoteBrokerLineCode "
+        "T.remoteBrokerPort, T.remoteBrokerLineCode, C.Odlozeno, C.NeznamychKaret, C.ChybneHodiny "
         "from Terminal T "
         "left outer join CteniBezObsluhy C on (C.KodTerminalu = T.Kod) "
         "left outer join PraceSTerminalem P on (P.KodTerminalu = T.Kod) "
@@ -68,6 +68,7 @@ std::vector<TUnattendedRead> loadUnattendedReads(TConnection &connection)
         read.records = r.at(7).toInt();
         read.computer = r.at(8).toString().trimmed();
         read.clockSet = moment(r.at(9));
+        read.outside = {r.at(23).toInt(), r.at(24).toInt(), r.at(25).toInt()};
         if (!r.at(10).isNull()) {
             if (!now.isValid()) {
                 now = TTerminalLease::databaseNow(connection);
@@ -95,7 +96,8 @@ std::vector<TUnattendedRead> loadUnattendedReads(TConnection &connection)
 }
 
 void noteUnattendedRead(TConnection &connection, const QString &terminalCode, const QDateTime &began, bool failed,
-                        const QString &error, int records, const std::optional<QDateTime> &clockSet)
+                        const QString &error, int records, const std::optional<QDateTime> &clockSet,
+                        const TOutsideAttendance &outside)
 {
     const QString computer = getWindowsComputerName().left(kComputerWidth);
     const QString text = error.left(kErrorWidth);
@@ -107,12 +109,16 @@ void noteUnattendedRead(TConnection &connection, const QString &terminalCode, co
         p.paramByName(QStringLiteral("error")).setValue(text.isEmpty() ? QVariant() : QVariant(text));
         p.paramByName(QStringLiteral("records")).setValue(records);
         p.paramByName(QStringLiteral("computer")).setValue(computer);
+        p.paramByName(QStringLiteral("aside")).setValue(outside.keptAside);
+        p.paramByName(QStringLiteral("unknown")).setValue(outside.unknownCards);
+        p.paramByName(QStringLiteral("doubted")).setValue(outside.clockDoubted);
         if (clockSet)
             p.paramByName(QStringLiteral("clock")).setValue(*clockSet);
     };
     TCommand update(&connection);
     update.setCommandText(QStringLiteral("update CteniBezObsluhy set Cas = :began, Selhalo = :failed, Chyba = :error, "
-                                         "Zaznamu = :records, Pocitac = :computer")
+                                         "Zaznamu = :records, Pocitac = :computer, Odlozeno = :aside, NeznamychKaret = :unknown, "
+                                         "ChybneHodiny = :doubted")
                           + (clockSet ? QStringLiteral(", CasNastaveniHodin = :clock") : QString())
                           + QStringLiteral(" where (KodTerminalu = :code)"));
     bind(update);
@@ -120,8 +126,8 @@ void noteUnattendedRead(TConnection &connection, const QString &terminalCode, co
         return;
     TCommand insert(&connection);
     insert.setCommandText(QStringLiteral("insert into CteniBezObsluhy (KodTerminalu, Cas, Selhalo, Chyba, Zaznamu, "
-                                         "Pocitac, CasNastaveniHodin) values (:code, :began, :failed, :error, "
-                                         ":records, :computer, :clock)"));
+                                         "Pocitac, CasNastaveniHodin, Odlozeno, NeznamychKaret, ChybneHodiny) values (:code, :began, "
+                                         ":failed, :error, :records, :computer, :clock, :aside, :unknown, :doubted)"));
     if (!clockSet)
         insert.parameters().paramByName(QStringLiteral("clock")).setValue(QVariant());
     bind(insert);

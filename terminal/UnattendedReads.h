@@ -7,6 +7,7 @@
 // these rows, and the main window shows them, with who works with a terminal
 // now (TTerminalLease.h), so that a clerk notices a terminal left unread.
 
+#include "OutsideAttendance.h"
 #include "SpooledRecords.h"
 #include "TTerminalLease.h"
 
@@ -31,6 +32,8 @@ struct TUnattendedRead {
     QString error;
     int records = 0;
     QString computer;
+    // What that read could not bring into the attendance.
+    TOutsideAttendance outside;
     // When the reader last set the terminal's clock (invalid: never).
     QDateTime clockSet;
     // Who works with the terminal now, none when it is free.
@@ -53,7 +56,8 @@ std::vector<TUnattendedRead> loadUnattendedReads(TConnection &connection);
 // only when the read set it. The error is cut to what the row holds. Raises
 // the database's failures.
 void noteUnattendedRead(TConnection &connection, const QString &terminalCode, const QDateTime &began, bool failed,
-                        const QString &error, int records, const std::optional<QDateTime> &clockSet);
+                        const QString &error, int records, const std::optional<QDateTime> &clockSet,
+                        const TOutsideAttendance &outside = {});
 
 // Whether a clerk should look at the terminal: its last unattended read
 // failed, or began more than a day before now, or records wait in a spool. A terminal never read

@@ -2,12 +2,15 @@
 
 #include "CardAssignments.h"
 #include "GDatutil.h"
+#include "PresenceRow.h"
 #include "TConnection.h"
 #include "TGException.h"
 #include "THistoryReception.h"
+#include "TOperationList.h"
 #include "TTerminalSettings.h"
 
 #include <map>
+#include <optional>
 
 namespace {
 
@@ -64,9 +67,9 @@ int creditUnknownCardPassages(TConnection &connection, const QString &cardCode, 
         marks << QStringLiteral(":k%1").arg(i);
     const QList<QVariantList> passages = rowsOf(
         connection,
-        QStringLiteral("select H.Terminal, H.DatumCasPruchodu, H.Karta, H.KodOperace, T.KodUrceni "
-                       "from HistoriePruchodu H, Terminal T where (T.Kod = H.Terminal) and (H.Uspesny = 0) "
-                       "and (H.RC is null) and (H.VlozenoManualne = 0) and (H.Karta in (%1)) "
+        QStringLiteral("select H.Terminal, H.DatumCasPruchodu, H.Karta, H.KodOperace, T.KodUrceni, T.BezMonitorovani "
+                       "from HistoriePruchodu H left outer join Terminal T on (T.Kod = H.Terminal) "
+                       "where (H.Uspesny = 0) and (H.RC is null) and (H.VlozenoManualne = 0) and (H.Karta in (%1)) "
                        "order by H.DatumCasPruchodu")
             .arg(marks.join(QStringLiteral(", "))),
         QVariantList(keys.cbegin(), keys.cend()));
@@ -86,6 +89,26 @@ int creditUnknownCardPassages(TConnection &connection, const QString &cardCode, 
     TCardAssignmentQuery assignmentsOf(connection, false);
     std::map<QString, std::vector<TCardAssignment>> byKey;
     const QVariantList person{rc, osobniCislo, datumNastupu};
+    std::optional<TOperationList> operations;
+    // The presence row follows each punch credited, in their order, as at a read.
+    const auto presenceRowFollows = [&](const QVariantList &passage, const QDateTime &at, const QString &operation) {
+        if (passage.at(5).toInt() == 1)
+            return;
+        if (!operations)
+            operations.emplace(connection);
+        const bool withPresence = setsPresence(operations->GetPresence(operation));
+        TCommand update(&connection);
+        update.setCommandText(presenceRowUpdate(withPresence));
+        const QVariant moment = connection.toDbValue(at);
+        const std::pair<const char *, QVariant> values[] = {{"t", moment},  {"t2", moment},         {"op", operation},
+                                                            {"term", passage.at(0)}, {"rc", rc}, {"oc", osobniCislo},
+                                                            {"dn", datumNastupu}};
+        for (const auto &[name, value] : values)
+            update.parameters().paramByName(QString::fromLatin1(name)).setValue(value);
+        if (withPresence)
+            update.parameters().paramByName(QStringLiteral("presence")).setValue(operations->GetPresence(operation));
+        update.executeUncounted();
+    };
     int credited = 0;
     for (const QVariantList &passage : passages) {
         const QString key = textOf(passage.at(2));
@@ -96,7 +119,10 @@ int creditUnknownCardPassages(TConnection &connection, const QString &cardCode, 
         if (cardHolderAt(it->second, key, stamp) != 0)
             continue;
         const QVariantList where{passage.at(0), passage.at(1), passage.at(2)};
-        const kvorix::driver::TTerminalKind kind = terminalKindOfPurpose(passage.at(4).toInt());
+        // A passage of a terminal deleted since stays a passage, now hers.
+        const kvorix::driver::TTerminalKind kind = passage.at(4).isNull()
+                                                       ? kvorix::driver::TTerminalKind::Passage
+                                                       : terminalKindOfPurpose(passage.at(4).toInt());
         QString operation = textOf(passage.at(3));
         bool pass = kind == kvorix::driver::TTerminalKind::Passage;
         if (kind == kvorix::driver::TTerminalKind::AttendanceAndPassage) {
@@ -118,6 +144,7 @@ int creditUnknownCardPassages(TConnection &connection, const QString &cardCode, 
             bind(update, person + where);
             if (update.execute() != 1)
                 throw TGException(QStringLiteral("Průchod karty se nepodařilo připsat osobě."));
+            presenceRowFollows(passage, dateTimeToQDateTime(stamp), operation);
             ++credited;
             continue;
         }
@@ -143,6 +170,7 @@ int creditUnknownCardPassages(TConnection &connection, const QString &cardCode, 
         bind(remove, where);
         if (remove.execute() != 1)
             throw TGException(QStringLiteral("Průchod karty se nepodařilo připsat osobě."));
+        presenceRowFollows(passage, at, operation);
         ++credited;
     }
     return credited;

@@ -10,8 +10,11 @@
 // attendance terminal (or one of both kinds, for an operation that is no
 // passage of her group) it moves into PuvodniDochazka at its stamp (or the
 // first free second after it when she has a row there), its operation or else
-// the terminal's first one. Only passages a terminal stored are credited, not
-// those entered by hand. The caller's transaction holds the work.
+// the terminal's first one. A passage of a terminal deleted since stays a
+// passage, now hers. Her presence row follows each punch credited, as at a
+// read (PresenceRow.h), unless its terminal is kept out of it. Only passages a
+// terminal stored are credited, not those entered by hand. The caller's
+// transaction holds the work.
 
 #include <QString>
 #include <QVariant>

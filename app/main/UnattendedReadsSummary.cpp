@@ -36,6 +36,8 @@ TUnattendedReadsSummary summarizeUnattendedReads(const std::vector<TUnattendedRe
             result = gtr("bez obsluhy se nečte");
         else if (read.failed)
             result = gtr("CHYBA: %1").arg(read.error);
+        else if (read.outside.any())
+            result = gtr("záznamů: %1; %2").arg(read.records).arg(outsideAttendanceLine(read.outside));
         else
             result = gtr("v pořádku, záznamů: %1").arg(read.records);
         // Records a read took and could not store wait in that account's spool.

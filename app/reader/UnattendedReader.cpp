@@ -382,12 +382,13 @@ void TUnattendedReader::noteOutcome(const TRead &read, TRound &round)
         ++round.failed;
     try {
         noteUnattendedRead(m_connection, terminal.code, read.began, failed, failure, runner.lastRecordCount(),
-                           clockDone ? std::optional<QDateTime>(read.began) : std::nullopt);
+                           clockDone ? std::optional<QDateTime>(read.began) : std::nullopt,
+                           runner.lastOutsideAttendance());
     } catch (const TGException &e) {
         m_journal.error(gtr("%1: výsledek čtení nelze zapsat do databáze: %2").arg(terminalLabel(terminal), e.message()));
     }
     QString line = gtr("%1: načteno záznamů: %2").arg(terminalLabel(terminal)).arg(runner.lastRecordCount());
-    if (const QString outside = THistoryReception::outsideAttendanceLine(runner.lastOutsideAttendance());
+    if (const QString outside = outsideAttendanceLine(runner.lastOutsideAttendance());
         !outside.isEmpty())
         line += QStringLiteral(", ") + outside;
     if (clockDone)

@@ -525,7 +525,7 @@ TEST_P(DailyRead, Tarnik)
 
 // A computer whose clock is eight days behind sets no terminal's clock, at its
 // first read or later: the database server's clock (on a file the terminal's
-// newest punch, then the read recorded before) says it is wrong, the task
+// newest punch, then that punch stored) says it is wrong, the task
 // fails with the reason, and the punches are stored as they came. With its
 // clock right, the same computer sets the clock.
 TEST_P(DailyRead, TarnikAComputerClockBehindSetsNoTerminalClock)
@@ -557,6 +557,54 @@ TEST_P(DailyRead, TarnikAComputerClockBehindSetsNoTerminalClock)
     EXPECT_TRUE(terminal->cleared());
     EXPECT_EQ(setTerminalClock(0), 0) << log.toStdString();
     EXPECT_FALSE(line.terminal(1).dateTime.isEmpty());
+}
+
+// A terminal whose clock truly runs a week ahead. On a file only the clerk
+// can tell which clock is wrong: the clock is not set, the task says what to
+// do, and the read is recorded at this computer's time, not the terminal's.
+// Once its clock was put right by hand, its next punch agrees and the next
+// task sets the clock. A server's clock tells at once.
+TEST_P(DailyRead, TarnikATerminalTrulyAheadIsSetOnceItsClockWasPutRightByHand)
+{
+    auto tarnik = std::make_unique<TarnikTerminal>();
+    TarnikSimLine &line = tarnik->line;
+    use(std::move(tarnik));
+    const auto minuteOf = [](const QDateTime &t) {
+        return QDateTime(t.date(), QTime(t.time().hour(), t.time().minute()));
+    };
+    terminal->record({terminal->card(1), minuteOf(QDateTime::currentDateTime().addDays(7)), 1});
+    auto setTerminalClock = [&] {
+        TConnection connection(readConnection);
+        connection.open();
+        TTerminalTaskRunner runner(connection, QStringLiteral("KVORIX"), QStringLiteral("ADMIN"));
+        runner.setShowUI(false);
+        const int result = runner.RunTerminalTask(TTerminalTaskRunner::tmDateTime);
+        log = runner.lastReporter()->GetLogText();
+        return result;
+    };
+    const int first = setTerminalClock();
+    EXPECT_EQ(count(QStringLiteral("PuvodniDochazka")), 1);
+    EXPECT_TRUE(terminal->cleared());
+    const QDateTime lastRead =
+        firstValue(*conn, QStringLiteral("select CasPoslednihoNacteni from StavTerminalu where KodTerminalu = 'T1'"))
+            .toDateTime();
+    EXPECT_LE(lastRead.date(), QDate::currentDate().addDays(1));
+    if (firebird()) {
+        EXPECT_EQ(first, 0) << log.toStdString();
+        EXPECT_FALSE(line.terminal(1).dateTime.isEmpty());
+        return;
+    }
+    EXPECT_NE(first, 0);
+    EXPECT_TRUE(log.contains(QStringLiteral("nastavte je ručně na terminálu"))) << log.toStdString();
+    EXPECT_TRUE(line.terminal(1).dateTime.isEmpty());
+    // Nothing new from the terminal: the punch stored still stands against this clock.
+    EXPECT_NE(setTerminalClock(), 0);
+    EXPECT_TRUE(line.terminal(1).dateTime.isEmpty());
+    // Put right by hand: its next punch carries this computer's time.
+    terminal->record({terminal->card(1), minuteOf(QDateTime::currentDateTime().addSecs(-60)), 1});
+    EXPECT_EQ(setTerminalClock(), 0) << log.toStdString();
+    EXPECT_FALSE(line.terminal(1).dateTime.isEmpty());
+    EXPECT_EQ(count(QStringLiteral("PuvodniDochazka")), 2);
 }
 
 TEST_P(DailyRead, OrvelTwiceInOneSecond)

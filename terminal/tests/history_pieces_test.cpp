@@ -134,7 +134,10 @@ TEST(HistoryRecordDecisions, AStampAClockCanGiveIsStoredOnlyWhatNoneCanIsKeptAsi
         {"a clock at 2099", QStringLiteral("K0001"), QStringLiteral("1"), EncodeDate(2099, 12, 31), ClockDoubted},
         {"a punch just before the last read", QStringLiteral("K0001"), QStringLiteral("1"), lastRead - hour, Stored},
         {"a clock reset to 2000", QStringLiteral("K0001"), QStringLiteral("1"), EncodeDate(2000, 1, 1) + hour, ClockDoubted},
-        {"2000 without a last read known", QStringLiteral("K0001"), QStringLiteral("1"), EncodeDate(2000, 1, 1), Stored, false},
+        {"2000 on a terminal never read", QStringLiteral("K0001"), QStringLiteral("1"), EncodeDate(2000, 1, 1), ClockDoubted, false},
+        {"a year before a first read", QStringLiteral("K0001"), QStringLiteral("1"), now - 365.0, Stored, false},
+        {"the last day of 2000 on a terminal never read", QStringLiteral("K0001"), QStringLiteral("1"), EncodeDate(2000, 12, 31), ClockDoubted, false},
+        {"the first day of 2001 on a terminal never read", QStringLiteral("K0001"), QStringLiteral("1"), EncodeDate(2001, 1, 1), Stored, false},
         {"2100", QStringLiteral("K0001"), QStringLiteral("1"), EncodeDate(2100, 1, 1), KeptAside},
         {"9999", QStringLiteral("K0001"), QStringLiteral("1"), EncodeDate(9999, 12, 31), KeptAside},
         {"the first of the two-digit years", QStringLiteral("K0001"), QStringLiteral("1"), EncodeDate(1950, 1, 1), ClockDoubted},
@@ -730,32 +733,53 @@ TEST(LogWriter, AWriterThatCannotOpenItsConnectionSaysSoAndWhatItLeftUnwritten)
 }
 
 // Whether this computer's clock may set a terminal's, against the server's
-// clock (in any zone of whole quarter hours) or a file's witnesses.
+// clock (in any zone some place has) or a file's witnesses.
 TEST(ComputerClock, SetsATerminalOnlyWhenNothingElseTellsItWrong)
 {
     const TDateTime now = EncodeDate(2026, 12, 17) + EncodeTime(18, 53, 0, 0);
     const double minute = 60 * second;
     const double hour = 60 * minute;
+    const int prague = 3600; // this computer's offset from UTC in winter
+    const auto server = [&](TDateTime at) { return TClockWitnesses{.server = at, .computerUtcOffset = prague}; };
+    const auto file = [](std::optional<TDateTime> terminal, std::optional<TDateTime> stored,
+                         std::optional<TDateTime> lastRead) {
+        return TClockWitnesses{.terminal = terminal, .stored = stored, .lastRead = lastRead};
+    };
     struct Case {
         const char *what;
         TClockWitnesses witnesses;
         const char *refusedBy; // nullptr: the clock may be set
+        const char *remedy = nullptr;
     };
+    const char *setTerminal = "ručně na terminálu";
+    const char *setComputer = "Opravte hodiny tohoto počítače";
+    const char *byServer = "hodinami databázového serveru";
     const Case cases[] = {
         {"nothing else tells the time", {}, nullptr},
-        {"the server agrees", {now + 2 * minute, {}, {}}, nullptr},
-        {"a server in UTC in winter", {now - hour + 1 * minute, {}, {}}, nullptr},
-        {"a server a zone of 5:30 ahead", {now + 5 * hour + 30 * minute + 3 * minute, {}, {}}, nullptr},
-        {"the server 8 days ahead", {now + 8, {}, {}}, "hodinami databázového serveru"},
-        {"the server 8 days and an hour ahead", {now + 8 + hour, {}, {}}, "hodinami databázového serveru"},
-        {"the server 10 minutes ahead", {now + 10 * minute, {}, {}}, "hodinami databázového serveru"},
-        {"the server 20 minutes behind", {now - 20 * minute, {}, {}}, "hodinami databázového serveru"},
-        {"a server decides alone", {now, now + 8, now + 8}, nullptr},
-        {"the terminal's punches before now", {{}, now - hour, now - 1}, nullptr},
-        {"a terminal reset to 2000", {{}, EncodeDate(2000, 1, 1), {}}, nullptr},
-        {"the terminal's newest punch 8 days ahead", {{}, now + 8, now - 1}, "časem posledního záznamu z terminálu"},
-        {"the last read 8 days ahead", {{}, {}, now + 8}, "časem posledního načtení terminálu"},
-        {"the last read 4 minutes ahead", {{}, now - hour, now + 4 * minute}, nullptr},
+        {"the server agrees", server(now + 2 * minute), nullptr},
+        {"a server in UTC in winter", server(now - hour + 1 * minute), nullptr},
+        {"a server in India", server(now + 4 * hour + 30 * minute + 3 * minute), nullptr},
+        {"a server in Nepal", server(now + 4 * hour + 45 * minute - 2 * minute), nullptr},
+        {"a server in the Chatham Islands", server(now + 12 * hour + 45 * minute), nullptr},
+        {"the server a quarter of an hour ahead", server(now + 15 * minute), byServer},
+        {"the server 8 days ahead", server(now + 8), byServer},
+        {"the server 8 days and an hour ahead", server(now + 8 + hour), byServer},
+        {"the server 10 minutes ahead", server(now + 10 * minute), byServer},
+        {"the server 20 minutes behind", server(now - 20 * minute), byServer},
+        {"the server 15 hours ahead", server(now + 15 * hour), byServer},
+        {"a server decides alone", {.server = now, .computerUtcOffset = prague, .terminal = now + 8, .lastRead = now + 8},
+         nullptr},
+        {"the terminal's punches before now", file(now - hour, {}, now - 1), nullptr},
+        {"a terminal reset to 2000", file(EncodeDate(2000, 1, 1), {}, {}), nullptr},
+        {"the terminal's newest punch 8 days ahead", file(now + 8, {}, now - 1), "časem posledního záznamu z terminálu",
+         setTerminal},
+        {"a punch stored ahead, nothing new", file({}, now + 7, now - 1), "časem záznamu z terminálu uloženého dříve",
+         setTerminal},
+        {"a punch stored ahead, only an old one new", file(now - 3, now + 7, now - 1),
+         "časem záznamu z terminálu uloženého dříve", setTerminal},
+        {"a punch stored ahead, a fresh one agrees", file(now - hour, now + 7, now - 1), nullptr},
+        {"the last read 8 days ahead", file({}, {}, now + 8), "časem posledního načtení terminálu", setComputer},
+        {"the last read 4 minutes ahead", file(now - hour, {}, now + 4 * minute), nullptr},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -767,6 +791,8 @@ TEST(ComputerClock, SetsATerminalOnlyWhenNothingElseTellsItWrong)
         EXPECT_TRUE(doubt.startsWith(QStringLiteral("Hodiny terminálu nebyly nastaveny"))) << doubt.toStdString();
         EXPECT_TRUE(doubt.contains(QString::fromUtf8(c.refusedBy))) << doubt.toStdString();
         EXPECT_TRUE(doubt.contains(QStringLiteral("(17.12.2026 18:53:00)"))) << doubt.toStdString();
+        if (c.remedy)
+            EXPECT_TRUE(doubt.contains(QString::fromUtf8(c.remedy))) << doubt.toStdString();
     }
 }
 

@@ -213,6 +213,34 @@ TEST_P(HistoryWriter, ACardSavedBetweenTwoBatchesOfOneReadLosesNoPunch)
     EXPECT_EQ(count(QStringLiteral("HistoriePruchodu"), QStringLiteral("RC is null")), 0);
 }
 
+// A card given to a person after its punches were read as an unknown card's:
+// the save credits each as the read would have stored it, at an attendance
+// terminal into the attendance, at a passage terminal (one deleted since
+// too) as her passage, and her presence row follows them as at a read.
+TEST_P(HistoryWriter, ACardSavedLaterCreditsItsPunchesAndThePresenceRowAsAReadWould)
+{
+    addTerminal(QStringLiteral("D"), 2, QString());
+    EXPECT_TRUE(write({{QStringLiteral("A"), QStringLiteral("NOVA2"), QStringLiteral("02"), at(7, 0)},
+                       {QStringLiteral("D"), QStringLiteral("NOVA2"), QStringLiteral("01"), at(9, 0)},
+                       {QStringLiteral("P"), QStringLiteral("NOVA2"), QStringLiteral("03"), at(8, 0)}})
+                    .isEmpty());
+    exec(QStringLiteral("delete from Terminal where Kod = 'D'"));
+    exec(QStringLiteral("insert into Karta (Kod, ID, DatumPorizeni, Blokovana) values ('NOVA2', 98, :d, 0)"),
+         {wall(EncodeDate(2024, 1, 1))});
+    exec(QStringLiteral("insert into PrirazeniKarty (RC, OsobniCislo, DatumNastupu, KodKarty, DatumPrideleni) "
+                        "values ('RC3', '3', :dn, 'NOVA2', :d)"),
+         {wall(EncodeDate(2024, 1, 1)), wall(EncodeDate(2024, 1, 1))});
+    conn->beginTransaction();
+    EXPECT_EQ(creditUnknownCardPassages(*conn, QStringLiteral("NOVA2"), QStringLiteral("RC3"), QStringLiteral("3"),
+                                        wall(EncodeDate(2024, 1, 1))),
+              3);
+    conn->commit();
+    EXPECT_EQ(count(QStringLiteral("PuvodniDochazka"), QStringLiteral("RC = 'RC3' and Terminal = 'A'")), 1);
+    EXPECT_EQ(count(QStringLiteral("HistoriePruchodu"), QStringLiteral("RC = 'RC3' and Uspesny = 1")), 2);
+    EXPECT_EQ(count(QStringLiteral("HistoriePruchodu"), QStringLiteral("RC is null")), 0);
+    EXPECT_EQ(monitor(QStringLiteral("RC3")), QStringLiteral("01 1 D"));
+}
+
 TEST_P(HistoryWriter, TheTerminalsKindChoosesTheTable)
 {
     exec(QStringLiteral("insert into Rozdeleni (KodTypuRozdeleni, Kod) values (7, 'G')"));

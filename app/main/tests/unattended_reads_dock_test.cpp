@@ -62,9 +62,14 @@ TEST_P(UnattendedReadsDockTest, AReadShowsWithinSecondsAndASwitchOfFirmPutsTheOl
     // A reader on another computer reads T1: the panel's timer brings it.
     dock->setRefreshInterval(kQuickRefreshMs);
     const std::unique_ptr<TConnection> reader = newConnection();
-    noteUnattendedRead(*reader, QStringLiteral("T1"), QDateTime::currentDateTime(), false, QString(), 3, std::nullopt);
+    // What the read left outside the attendance is shown with it.
+    noteUnattendedRead(*reader, QStringLiteral("T1"), QDateTime::currentDateTime(), false, QString(), 3, std::nullopt,
+                       {1, 2, 3});
     ASSERT_TRUE(within(kRefreshPatienceMs, [&] { return dock->isVisible() && dock->table() && dock->table()->rowCount() == 1; }));
     EXPECT_EQ(dock->table()->item(0, 0)->text(), QStringLiteral("T1"));
+    EXPECT_EQ(dock->table()->item(0, 3)->text(),
+              QStringLiteral("záznamů: 3; Záznamů mimo docházku: 3 (odloženo 1, průchodů neznámých karet 2); záznamů s "
+                             "časem z chybných hodin terminálu: 3."));
     dock->setRefreshInterval(kNoTimedRefreshMs);
 
     // Another firm, whose terminals were never read so: the rows go at once.

@@ -32,7 +32,8 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         for (const char *table : {"Osoba", "PracovniPomer", "Karta", "PrirazeniKarty", "Terminal",
-                                  "PovoleniPristupuOsoby", "PuvodniDochazka", "HistoriePruchodu", "SYS_DB_LOG"})
+                                  "PovoleniPristupuOsoby", "PuvodniDochazka", "HistoriePruchodu", "OperaceDochazky",
+                                  "PuvDochProMonitorovani", "SYS_DB_LOG"})
             createTable(shippedStructure(), QLatin1String(table));
         for (const char *code : {"T2", "T1"})
             conn->execute(QStringLiteral("insert into Terminal (Kod, Popis, KodUrceni) values (:k, :p, 1)"),

@@ -40,7 +40,15 @@ protected:
             return;
         addPerson(QStringLiteral("RC0"), QStringLiteral("0"), QStringLiteral("C0000"));
         addPerson(QStringLiteral("RC1"), QStringLiteral("1"), QStringLiteral("C0001"));
-        clock = wall(at(10, 0));
+        clock = firm(at(10, 0));
+    }
+    // A moment of the firm's clock as the program's firm clock gives it
+    // (FirmClock.h), read back from the database the same way: this
+    // computer's time of day, whatever its zone.
+    static QDateTime firm(TDateTime value)
+    {
+        const QDateTime moment = wall(value);
+        return QDateTime(moment.date(), moment.time());
     }
     // A terminal of the test driver serving n records of the two cards, one
     // second apart from 8:00, with its schedule.
@@ -137,22 +145,22 @@ TEST_P(UnattendedReader, EachTerminalIsReadWhenDueAndItsClockSetWithTheFirstRead
     clearJournal();
     round = rounds->runRound();
     EXPECT_EQ(round.read, 0);
-    EXPECT_EQ(round.nextDue, wall(at(10, 0, 54)));
+    EXPECT_EQ(round.nextDue, firm(at(10, 0, 54)));
     EXPECT_TRUE(journal().isEmpty());
     EXPECT_TRUE(takeLines().isEmpty()) << "a bad schedule is told once";
 
     // A minute on: T1 again, without its clock, and nothing new leaves no entry.
-    clock = wall(at(10, 1));
+    clock = firm(at(10, 1));
     round = rounds->runRound();
     EXPECT_EQ(round.read, 1);
     EXPECT_EQ(clockSets(), 0);
     EXPECT_EQ(outcome(QStringLiteral("T1")).lastRead, clock);
-    EXPECT_EQ(outcome(QStringLiteral("T1")).clockSet, wall(at(10, 0)));
+    EXPECT_EQ(outcome(QStringLiteral("T1")).clockSet, firm(at(10, 0)));
     EXPECT_EQ(logged(QStringLiteral("Úloha terminálu \"T1\" provedena úspěšně.")), 1);
     EXPECT_EQ(takeLines().size(), 1);
 
     // The next morning each terminal's clock is set again.
-    clock = wall(at(10, 0)).addDays(1).addSecs(-4 * 3600);
+    clock = firm(at(10, 0)).addDays(1).addSecs(-4 * 3600);
     clearJournal();
     EXPECT_EQ(rounds->runRound().read, 2);
     EXPECT_EQ(clockSets(), 2);
