@@ -498,24 +498,60 @@ void TAbstractBrowser::initializeForm()
         openDataSet();
         m_openedCounted = true;
         m_grid->applyLayout();
-        ScheduleRecordCount();
         UpdateStatusBar();
         applyRights();
         m_stateLink = connect(m_dataSet, &TDataSet::stateChanged, this, &TAbstractBrowser::DataSourceStateChange);
     });
 }
 
+static int recordCountOf(TDataSet &dataSet, bool isQuery)
+{
+    return isQuery ? getRecordCountFromQuery(dataSet) : dataSet.recordCount();
+}
+
 void TAbstractBrowser::openDataSet()
 {
+    const auto open = [this](TDataSet &dataSet) { openBeside(dataSet); };
     try {
-        TBrowserServices::instance().openDataSetWithLookups(*m_dataSet);
+        TBrowserServices::instance().openDataSetWithLookups(*m_dataSet, open);
     } catch (const TGException &) {
         if (!m_isQuery)
             throw;
         // The list's own statement (under the row restriction as every one).
         m_dataSet->setSQLLines(fallbackSQL());
-        TBrowserServices::instance().openDataSetWithLookups(*m_dataSet);
+        TBrowserServices::instance().openDataSetWithLookups(*m_dataSet, open);
     }
+}
+
+void TAbstractBrowser::openBeside(TDataSet &dataSet)
+{
+    const bool isQuery = m_isQuery;
+    bool settled = false;
+    QString error;
+    dataSet.openBeside([isQuery](TDataSet &reader) { return QVariant(recordCountOf(reader, isQuery)); },
+                       [&](const QString &readError, const QVariant &count) {
+                           settled = true;
+                           error = readError;
+                           m_countPending = false;
+                           m_recordCount = readError.isEmpty() ? count.toInt() : 0;
+                       });
+    if (waitForReadBeside(settled) && !error.isEmpty())
+        throw EDatabaseError(error);
+}
+
+bool TAbstractBrowser::waitForReadBeside(const bool &settled)
+{
+    TDelayedWaitingWindow waiting(gtr("Načítají se záznamy seznamu ..."), 500, true);
+    // Until the rows are there or the read is gone (dropped by a close or
+    // another read meanwhile, whose end is told elsewhere).
+    while (!settled && m_dataSet->refreshingBeside()) {
+        if (waiting.pulse()) {
+            m_dataSet->dropReadBeside();
+            return false;
+        }
+        QThread::msleep(5);
+    }
+    return settled;
 }
 
 QStringList TAbstractBrowser::fallbackSQL() const
@@ -767,32 +803,12 @@ void TAbstractBrowser::UpdateOrderColumnTitle(const QString &fieldName)
     m_grid->setUnderlinedField(f ? f->fieldName() : QString(), QStringLiteral("_LOOK_ORD"));
 }
 
-static int recordCountOf(TDataSet &dataSet, bool isQuery)
-{
-    return isQuery ? getRecordCountFromQuery(dataSet) : dataSet.recordCount();
-}
-
 void TAbstractBrowser::UpdateRecordCount()
 {
     m_countPending = false;
     if (!m_dataSet || !m_dataSet->active())
         return;
     m_recordCount = recordCountOf(*m_dataSet, m_isQuery);
-}
-
-void TAbstractBrowser::ScheduleRecordCount()
-{
-    m_countPending = true;
-    m_grid->afterFirstPaint([this] {
-        if (!m_countPending)
-            return;
-        // The event loop runs the count after the first paint: a failure of it
-        // is shown here and ends nothing but the count.
-        runGuarded([this] {
-            UpdateRecordCount();
-            UpdateStatusBar();
-        });
-    });
 }
 
 int TAbstractBrowser::recordCount() const
@@ -1023,7 +1039,6 @@ void TAbstractBrowser::Refresh()
     // A list whose reading failed reads its rows anew.
     if (m_dataSet && !m_dataSet->active() && m_hasReadRight) {
         withWaitCursor([this] { openDataSet(); });
-        UpdateRecordCount();
         UpdateStatusBar();
         return;
     }
@@ -1074,35 +1089,23 @@ bool TAbstractBrowser::reopenBeside(const QString &sql, std::shared_ptr<const TU
 {
     TBrowserServices::instance().refreshDatabaseCache();
     const bool isQuery = m_isQuery;
-    bool shown = false, failed = false;
+    bool settled = false;
+    error.clear();
     m_dataSet->reopenBeside(
         sql, std::move(guard), std::move(restricted),
         [isQuery](TDataSet &reader) { return QVariant(recordCountOf(reader, isQuery)); },
         [&](const QString &readError, const QVariant &count) {
-            if (!readError.isEmpty()) {
-                failed = true;
-                error = readError;
+            settled = true;
+            error = readError;
+            if (!readError.isEmpty())
                 return;
-            }
-            shown = true;
             m_grid->clearRowSelection();
             runGuarded([this] { refreshLookupDataSets(*m_dataSet); });
             m_countPending = false;
             m_recordCount = count.toInt();
             UpdateStatusBar();
         });
-    TDelayedWaitingWindow waiting(gtr("Načítají se záznamy seznamu ..."), 500, true);
-    // Until the rows are there or the read is gone (dropped by a close or
-    // another read meanwhile, whose end is told elsewhere).
-    while (!shown && !failed && m_dataSet->refreshingBeside()) {
-        if (waiting.pulse()) {
-            m_dataSet->dropReadBeside();
-            error.clear();
-            return false;
-        }
-        QThread::msleep(5);
-    }
-    return shown;
+    return waitForReadBeside(settled) && error.isEmpty();
 }
 
 void TAbstractBrowser::DataSetBeforePost()

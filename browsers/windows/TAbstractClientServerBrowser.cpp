@@ -219,14 +219,7 @@ bool TAbstractClientServerBrowser::ActivateSQL(const QStringList &lines, std::sh
     m_activationCancelled = false;
     // An open list reads the new statement beside the window thread (a new
     // order of a large list takes the server a while), showing its rows meanwhile.
-    // A statement with parameters takes their values as it opens: read here.
-    const auto withoutParameters = [](const QString &sql) {
-        TParameters parameters;
-        parameters.parseSQL(sql);
-        return parameters.count() == 0;
-    };
-    if (wasOpen && !ds->isDetailQuery() && ds->commandType() == TDataSet::TCommandType::Text
-        && ds->parameters().count() == 0 && withoutParameters(lines.join(u'\n'))) {
+    if (wasOpen && ds->commandType() == TDataSet::TCommandType::Text) {
         QString error;
         if (reopenBeside(lines.join(u'\n'), std::move(guard), std::move(restricted), error))
             return true;
