@@ -219,7 +219,15 @@ bool TAbstractClientServerBrowser::ActivateSQL(const QStringList &lines, std::sh
     m_activationCancelled = false;
     // An open list reads the new statement beside the window thread (a new
     // order of a large list takes the server a while), showing its rows meanwhile.
-    if (wasOpen && ds->commandType() == TDataSet::TCommandType::Text) {
+    // A statement with parameters takes their values as it opens (its open
+    // hooks bind them): read here.
+    const auto withoutParameters = [](const QString &sql) {
+        TParameters parameters;
+        parameters.parseSQL(sql);
+        return parameters.count() == 0;
+    };
+    if (wasOpen && !ds->isDetailQuery() && ds->commandType() == TDataSet::TCommandType::Text
+        && ds->parameters().count() == 0 && withoutParameters(lines.join(u'\n'))) {
         QString error;
         if (reopenBeside(lines.join(u'\n'), std::move(guard), std::move(restricted), error))
             return true;
