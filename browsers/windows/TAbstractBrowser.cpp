@@ -28,6 +28,7 @@
 #include "TImportTextForm.h"
 #include "TListFilterForm.h"
 #include "TProgressObject.h"
+#include "TRowFeed.h"
 #include "TXMLRowset.h"
 #include "ThenAlways.h"
 
@@ -498,6 +499,7 @@ void TAbstractBrowser::initializeForm()
         openDataSet();
         m_openedCounted = true;
         m_grid->applyLayout();
+        ScheduleRecordCount();
         UpdateStatusBar();
         applyRights();
         m_stateLink = connect(m_dataSet, &TDataSet::stateChanged, this, &TAbstractBrowser::DataSourceStateChange);
@@ -525,16 +527,12 @@ void TAbstractBrowser::openDataSet()
 
 void TAbstractBrowser::openBeside(TDataSet &dataSet)
 {
-    const bool isQuery = m_isQuery;
     bool settled = false;
     QString error;
-    dataSet.openBeside([isQuery](TDataSet &reader) { return QVariant(recordCountOf(reader, isQuery)); },
-                       [&](const QString &readError, const QVariant &count) {
-                           settled = true;
-                           error = readError;
-                           m_countPending = false;
-                           m_recordCount = readError.isEmpty() ? count.toInt() : 0;
-                       });
+    dataSet.openBeside({}, [&](const QString &readError, const QVariant &) {
+        settled = true;
+        error = readError;
+    });
     if (waitForReadBeside(settled) && !error.isEmpty())
         throw EDatabaseError(error);
 }
@@ -811,6 +809,48 @@ void TAbstractBrowser::UpdateRecordCount()
     m_recordCount = recordCountOf(*m_dataSet, m_isQuery);
 }
 
+void TAbstractBrowser::ScheduleRecordCount()
+{
+    m_countPending = true;
+    m_countFeed.reset();
+    m_grid->afterFirstPaint([this] {
+        if (!m_countPending || !m_dataSet || !m_dataSet->active())
+            return;
+        if (!m_isQuery) {
+            runGuarded([this] {
+                UpdateRecordCount();
+                UpdateStatusBar();
+            });
+            return;
+        }
+        // The list's statement counted as getRecordCountFromQuery counts it,
+        // in a reading thread of its own.
+        TRowFeed::Source source;
+        source.connection = m_dataSet->connection();
+        try {
+            source.sql = composeSQLRecordCountStatement(m_dataSet->sqlLines(), getDBPlatformOfDataSet(*m_dataSet))
+                             .join(u'\n');
+        } catch (const TGException &) {
+            m_countPending = false;
+            m_recordCount = -1;
+            UpdateStatusBar();
+            return;
+        }
+        source.parameters = m_dataSet->parameters();
+        source.guard = m_dataSet->userSQLGuard();
+        source.restricted = m_dataSet->restrictedTables();
+        m_countFeed = std::make_unique<TRowFeed>(std::move(source), 1, nullptr, this, [this] {
+            const std::unique_ptr<TRowFeed> feed = std::move(m_countFeed);
+            if (!feed || !m_countPending)
+                return;
+            const TRowFeed::Rows rows = feed->takeFirstRows();
+            m_countPending = false;
+            m_recordCount = feed->error().isEmpty() && !rows.empty() ? rows.front().value(0).toInt() : -1;
+            UpdateStatusBar();
+        });
+    });
+}
+
 int TAbstractBrowser::recordCount() const
 {
     if (m_countPending)
@@ -1039,6 +1079,7 @@ void TAbstractBrowser::Refresh()
     // A list whose reading failed reads its rows anew.
     if (m_dataSet && !m_dataSet->active() && m_hasReadRight) {
         withWaitCursor([this] { openDataSet(); });
+        UpdateRecordCount();
         UpdateStatusBar();
         return;
     }

@@ -80,7 +80,7 @@ protected:
 };
 
 // An ordinary name with an apostrophe, written as a Firebird q-literal: the
-// list reopened with the filter chosen counts what it shows.
+// list reopened with the filter chosen counts after its first paint what it shows.
 TEST_P(ListCount, CountsWhatTheListShowsWithAQuoteInAFirebirdLiteral)
 {
     services.restrictPersons(QStringLiteral("(Osoba.Kod <> 2)"), firebird() ? dbpInterBase : dbpSQLite);
@@ -172,8 +172,7 @@ TEST_P(ListOpening, RunsItsStatementOnceBeforeItsFirstScreen)
     conn->execute(QStringLiteral("create procedure Pocitane returns (N integer, Popis varchar(10)) as "
                                  "begin N = gen_id(Behy, 1); Popis = 'a'; suspend; end"));
     std::unique_ptr<TCountedRunsBrowser> list = open<TCountedRunsBrowser>();
-    // Once for the rows, once for the count read with them.
-    EXPECT_EQ(scalar(QStringLiteral("select gen_id(Behy, 0) from rdb$database")).toInt(), 2);
+    EXPECT_EQ(scalar(QStringLiteral("select gen_id(Behy, 0) from rdb$database")).toInt(), 1);
     EXPECT_EQ(list->GetDataSet()->fieldByName(QStringLiteral("N")).asInteger(), 1);
     EXPECT_TRUE(captured.texts.isEmpty()) << captured.texts.join(u'\n').toStdString();
 }

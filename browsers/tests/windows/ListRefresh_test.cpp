@@ -243,7 +243,7 @@ TEST_P(ListRefresh, ANewOrderIsReadBesideTheWindowThreadAndStornoKeepsTheOldOne)
     EXPECT_EQ(names(gated), reversed);
 }
 
-// A list opening reads its rows and count beside the window thread, which
+// A list opening reads its rows beside the window thread, which
 // runs its events meanwhile; a Storno of the waiting window leaves the list
 // without rows, and a refresh reads them.
 TEST_P(ListRefresh, AListOpensBesideTheWindowThreadAndStornoLeavesItWithoutRows)
@@ -259,7 +259,7 @@ TEST_P(ListRefresh, AListOpensBesideTheWindowThreadAndStornoLeavesItWithoutRows)
     ASSERT_TRUE(gated);
     EXPECT_TRUE(held);
     EXPECT_EQ(names(gated).size(), 5);
-    EXPECT_EQ(gated->countText(), QStringLiteral("5 záznamů"));
+    EXPECT_EQ(gated->recordCount(), 5);
     main.FreeNonModalForms();
 
     Gate::instance().setShut(true);

@@ -86,16 +86,23 @@ TEST_P(ListWindow, CtrlFIsTheQuickSearchsInItsHintAndNotTheFiltersOne)
     EXPECT_FALSE(filter->statusTip().contains(QStringLiteral("Ctrl"))) << filter->statusTip().toStdString();
 }
 
-// The count is read with the first screen, beside the window thread: the
-// list opens with it, shown or not.
-TEST_P(ListWindow, CountComesWithTheFirstScreen)
+// The count of a large table takes as long as its first screen: the rows show
+// first, the count follows, and a caller asking for it gets it at once.
+TEST_P(ListWindow, CountFollowsTheFirstScreen)
 {
     std::unique_ptr<TOsobaBrowser> list(openBrowser<TOsobaBrowser>());
+    EXPECT_EQ(list->countText(), QString());
+    list->resize(600, 400);
+    list->show();
+    list->grid()->viewport()->grab();
+    QDeadlineTimer deadline(5000);
+    while (list->countText().isEmpty() && !deadline.hasExpired())
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
     EXPECT_EQ(list->countText(), QStringLiteral("5 záznamů"));
-    list->StartQuickSearch();
-    list->quickSearchEdit()->setText(QStringLiteral("nov"));
-    list->ExecuteQuickSearch();
-    EXPECT_EQ(list->countText(), QStringLiteral("2 záznamy"));
+
+    std::unique_ptr<TOsobaBrowser> hidden(openBrowser<TOsobaBrowser>());
+    EXPECT_EQ(hidden->recordCount(), 5);
+    EXPECT_EQ(hidden->countText(), QStringLiteral("5 záznamů"));
 }
 
 // Each grid column shows its own field wherever it stands: after the columns
