@@ -142,7 +142,7 @@ bool TBrowserServices::deleteCurrentRecord(TDataSet &dataSet, bool, const QStrin
     return true;
 }
 
-void TBrowserServices::openDataSetWithLookups(TDataSet &dataSet)
+void TBrowserServices::openDataSetWithLookups(TDataSet &dataSet, const std::function<void(TDataSet &)> &open)
 {
     // Whatever a list and its look-ups read, they read under the user's row
     // restriction.
@@ -154,7 +154,9 @@ void TBrowserServices::openDataSetWithLookups(TDataSet &dataSet)
         }
     dataSet.setRestrictedTables(restricted);
     if (!dataSet.active())
-        dataSet.open();
+        open ? open(dataSet) : dataSet.open();
+    if (!dataSet.active())
+        return;
     if (!m_openCounts.contains(&dataSet))
         QObject::connect(&dataSet, &QObject::destroyed, [this, key = &dataSet] { m_openCounts.remove(key); });
     ++m_openCounts[&dataSet];

@@ -16,6 +16,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -102,8 +103,10 @@ public:
     virtual bool deleteCurrentRecord(TDataSet &dataSet, bool checkRights, const QString &sourceDescription,
                                      bool log);
     // Counted: a data set opened twice is closed by the second close. The
-    // data set and its look-ups read under restrictedTables.
-    virtual void openDataSetWithLookups(TDataSet &dataSet);
+    // data set and its look-ups read under restrictedTables. `open` opens the
+    // data set itself when given (its rows read beside the window thread);
+    // one that leaves it closed (given up) counts nothing.
+    virtual void openDataSetWithLookups(TDataSet &dataSet, const std::function<void(TDataSet &)> &open = {});
     virtual void closeDataSetWithLookups(TDataSet &dataSet);
     virtual void refreshDatabaseCache() {}
     virtual bool isDBLogEnabled() const { return false; }

@@ -28,6 +28,7 @@
 #include "TImportTextForm.h"
 #include "TListFilterForm.h"
 #include "TProgressObject.h"
+#include "TRowFeed.h"
 #include "TXMLRowset.h"
 #include "ThenAlways.h"
 
@@ -505,17 +506,50 @@ void TAbstractBrowser::initializeForm()
     });
 }
 
+static int recordCountOf(TDataSet &dataSet, bool isQuery)
+{
+    return isQuery ? getRecordCountFromQuery(dataSet) : dataSet.recordCount();
+}
+
 void TAbstractBrowser::openDataSet()
 {
+    const auto open = [this](TDataSet &dataSet) { openBeside(dataSet); };
     try {
-        TBrowserServices::instance().openDataSetWithLookups(*m_dataSet);
+        TBrowserServices::instance().openDataSetWithLookups(*m_dataSet, open);
     } catch (const TGException &) {
         if (!m_isQuery)
             throw;
         // The list's own statement (under the row restriction as every one).
         m_dataSet->setSQLLines(fallbackSQL());
-        TBrowserServices::instance().openDataSetWithLookups(*m_dataSet);
+        TBrowserServices::instance().openDataSetWithLookups(*m_dataSet, open);
     }
+}
+
+void TAbstractBrowser::openBeside(TDataSet &dataSet)
+{
+    bool settled = false;
+    QString error;
+    dataSet.openBeside({}, [&](const QString &readError, const QVariant &) {
+        settled = true;
+        error = readError;
+    });
+    if (waitForReadBeside(settled) && !error.isEmpty())
+        throw EDatabaseError(error);
+}
+
+bool TAbstractBrowser::waitForReadBeside(const bool &settled)
+{
+    TDelayedWaitingWindow waiting(gtr("Načítají se záznamy seznamu ..."), 500, true);
+    // Until the rows are there or the read is gone (dropped by a close or
+    // another read meanwhile, whose end is told elsewhere).
+    while (!settled && m_dataSet->refreshingBeside()) {
+        if (waiting.pulse()) {
+            m_dataSet->dropReadBeside();
+            return false;
+        }
+        QThread::msleep(5);
+    }
+    return settled;
 }
 
 QStringList TAbstractBrowser::fallbackSQL() const
@@ -767,11 +801,6 @@ void TAbstractBrowser::UpdateOrderColumnTitle(const QString &fieldName)
     m_grid->setUnderlinedField(f ? f->fieldName() : QString(), QStringLiteral("_LOOK_ORD"));
 }
 
-static int recordCountOf(TDataSet &dataSet, bool isQuery)
-{
-    return isQuery ? getRecordCountFromQuery(dataSet) : dataSet.recordCount();
-}
-
 void TAbstractBrowser::UpdateRecordCount()
 {
     m_countPending = false;
@@ -783,13 +812,40 @@ void TAbstractBrowser::UpdateRecordCount()
 void TAbstractBrowser::ScheduleRecordCount()
 {
     m_countPending = true;
+    m_countFeed.reset();
     m_grid->afterFirstPaint([this] {
-        if (!m_countPending)
+        if (!m_countPending || !m_dataSet || !m_dataSet->active())
             return;
-        // The event loop runs the count after the first paint: a failure of it
-        // is shown here and ends nothing but the count.
-        runGuarded([this] {
-            UpdateRecordCount();
+        if (!m_isQuery) {
+            runGuarded([this] {
+                UpdateRecordCount();
+                UpdateStatusBar();
+            });
+            return;
+        }
+        // The list's statement counted as getRecordCountFromQuery counts it,
+        // in a reading thread of its own.
+        TRowFeed::Source source;
+        source.connection = m_dataSet->connection();
+        try {
+            source.sql = composeSQLRecordCountStatement(m_dataSet->sqlLines(), getDBPlatformOfDataSet(*m_dataSet))
+                             .join(u'\n');
+        } catch (const TGException &) {
+            m_countPending = false;
+            m_recordCount = -1;
+            UpdateStatusBar();
+            return;
+        }
+        source.parameters = m_dataSet->parameters();
+        source.guard = m_dataSet->userSQLGuard();
+        source.restricted = m_dataSet->restrictedTables();
+        m_countFeed = std::make_unique<TRowFeed>(std::move(source), 1, nullptr, this, [this] {
+            const std::unique_ptr<TRowFeed> feed = std::move(m_countFeed);
+            if (!feed || !m_countPending)
+                return;
+            const TRowFeed::Rows rows = feed->takeFirstRows();
+            m_countPending = false;
+            m_recordCount = feed->error().isEmpty() && !rows.empty() ? rows.front().value(0).toInt() : -1;
             UpdateStatusBar();
         });
     });
@@ -1074,35 +1130,23 @@ bool TAbstractBrowser::reopenBeside(const QString &sql, std::shared_ptr<const TU
 {
     TBrowserServices::instance().refreshDatabaseCache();
     const bool isQuery = m_isQuery;
-    bool shown = false, failed = false;
+    bool settled = false;
+    error.clear();
     m_dataSet->reopenBeside(
         sql, std::move(guard), std::move(restricted),
         [isQuery](TDataSet &reader) { return QVariant(recordCountOf(reader, isQuery)); },
         [&](const QString &readError, const QVariant &count) {
-            if (!readError.isEmpty()) {
-                failed = true;
-                error = readError;
+            settled = true;
+            error = readError;
+            if (!readError.isEmpty())
                 return;
-            }
-            shown = true;
             m_grid->clearRowSelection();
             runGuarded([this] { refreshLookupDataSets(*m_dataSet); });
             m_countPending = false;
             m_recordCount = count.toInt();
             UpdateStatusBar();
         });
-    TDelayedWaitingWindow waiting(gtr("Načítají se záznamy seznamu ..."), 500, true);
-    // Until the rows are there or the read is gone (dropped by a close or
-    // another read meanwhile, whose end is told elsewhere).
-    while (!shown && !failed && m_dataSet->refreshingBeside()) {
-        if (waiting.pulse()) {
-            m_dataSet->dropReadBeside();
-            error.clear();
-            return false;
-        }
-        QThread::msleep(5);
-    }
-    return shown;
+    return waitForReadBeside(settled) && error.isEmpty();
 }
 
 void TAbstractBrowser::DataSetBeforePost()

@@ -149,8 +149,8 @@ public:
     virtual void ImportFromCSVFile();
     virtual void UpdateOrderColumnTitle(const QString &fieldName);
     virtual void UpdateRecordCount();
-    // The count of an opened list follows its first screen: COUNT(*) over a
-    // large table takes as long as the screen itself.
+    // The count of an opened list follows its first screen, read beside the
+    // window thread: COUNT(*) over a large table takes as long as the screen itself.
     void ScheduleRecordCount();
     virtual void UpdateStatusBar();
     // Whether this list is the main window's current child (the status bar's).
@@ -207,8 +207,12 @@ protected:
     QString m_orderColumnName;
     QStringList m_initialSQL;
     bool m_isQuery = false;
-    // Opens the data set; on failure of a query falls back to its own
-    // statement with the row restriction, else passes the error on.
+    // Opens the data set, its rows read beside the window thread
+    // (a list in a stored order takes the server a while), with a waiting
+    // window and Storno after a moment; on failure of a query falls back to
+    // its own statement with the row restriction, else passes the error on.
+    // Given up by Storno, the list stays closed, without rows: Refresh reads
+    // it anew.
     virtual void openDataSet();
     // The statement the list falls back to when its composed one fails.
     virtual QStringList fallbackSQL() const;
@@ -230,6 +234,12 @@ private:
     void applyRights();
     void ensureFields();
     bool quickSearchKey(QKeyEvent *event);
+    // The data set opened by openBeside.
+    void openBeside(TDataSet &dataSet);
+    // Waits for the read beside under way until `settled`, the waiting window
+    // shown after a moment; false when it is given up by its Storno (or
+    // dropped meanwhile).
+    bool waitForReadBeside(const bool &settled);
     bool eventFilter(QObject *watched, QEvent *event) override;
 
     QPointer<TDataSet> m_dataSet;
@@ -260,6 +270,7 @@ private:
     bool m_openedCounted = false;
     int m_recordCount = 0;
     bool m_countPending = false;
+    std::unique_ptr<class TRowFeed> m_countFeed; // the count read beside, until it is there
     TDataSet::TNotify m_savedBeforeScroll, m_savedAfterScroll, m_savedBeforePost, m_savedAfterPost,
         m_savedNewRecord, m_savedBeforeDelete, m_savedAfterDelete, m_savedBeforeInsert;
     QMetaObject::Connection m_stateLink;

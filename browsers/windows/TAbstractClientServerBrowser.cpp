@@ -219,7 +219,8 @@ bool TAbstractClientServerBrowser::ActivateSQL(const QStringList &lines, std::sh
     m_activationCancelled = false;
     // An open list reads the new statement beside the window thread (a new
     // order of a large list takes the server a while), showing its rows meanwhile.
-    // A statement with parameters takes their values as it opens: read here.
+    // A statement with parameters takes their values as it opens (its open
+    // hooks bind them): read here.
     const auto withoutParameters = [](const QString &sql) {
         TParameters parameters;
         parameters.parseSQL(sql);

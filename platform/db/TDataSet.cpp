@@ -720,6 +720,8 @@ void TDataSet::open()
 {
     if (active())
         return;
+    // An opening beside under way gives way to this one.
+    dropFeeds();
     if (!m_connection)
         throw EDatabaseError(QStringLiteral("Missing Connection or ConnectionString"));
     call(beforeOpen);

@@ -163,6 +163,14 @@ public:
                       std::shared_ptr<const TRestrictedTables> restricted,
                       std::function<QVariant(TDataSet &reader)> beside,
                       std::function<void(const QString &error, const QVariant &besideValue)> done);
+    // Opens the closed data set the same way: its statement (with the values
+    // its parameters and master give it now) runs in a thread of its own and
+    // the data set opens once the first rows are read, as open() leaves it,
+    // the rest read from that thread as they are reached. Meanwhile it stays
+    // closed; `done` is told the error of a read that failed (the data set
+    // then stays closed) or the value of `beside`.
+    void openBeside(std::function<QVariant(TDataSet &reader)> beside,
+                    std::function<void(const QString &error, const QVariant &besideValue)> done);
     // Gives up the read under way (its statement is interrupted); its `done`
     // is not told.
     void dropReadBeside() { dropFeeds(); }
@@ -338,6 +346,8 @@ private:
     // the data set is free for them.
     void settleFeed();
     void adoptFeed();
+    // The rows of openBeside read: the data set opens with them.
+    void adoptOpening();
     void dropFeeds();
     // Starts the read of refreshBeside or reopenBeside: of the statement the
     // data set takes with the rows, where one is pending, else of its own.
@@ -463,6 +473,7 @@ private:
         std::shared_ptr<const TRestrictedTables> restricted;
     };
     std::optional<TPendingStatement> m_feedStatement; // of reopenBeside
+    bool m_feedOpening = false;                       // of openBeside
     bool m_feedReady = false;
     bool m_feedTouched = false; // the data set wrote or edited since the read began
     quint64 m_feedSerial = 0;   // of the read under way

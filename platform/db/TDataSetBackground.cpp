@@ -3,6 +3,7 @@
 
 #include "TDataSet.h"
 
+#include "TDataSetInserts.h"
 #include "TRowArena.h"
 #include "TRowFeed.h"
 
@@ -39,6 +40,21 @@ void TDataSet::reopenBeside(const QString &sql, std::shared_ptr<const TUserSQLGu
     startFeed();
 }
 
+void TDataSet::openBeside(std::function<QVariant(TDataSet &reader)> beside,
+                          std::function<void(const QString &error, const QVariant &besideValue)> done)
+{
+    if (active())
+        throw EDatabaseError(QStringLiteral("Cannot perform this operation on an open dataset"));
+    if (!m_connection)
+        throw EDatabaseError(QStringLiteral("Missing Connection or ConnectionString"));
+    dropFeeds();
+    call(beforeOpen);
+    m_feedOpening = true;
+    m_feedBeside = std::move(beside);
+    m_feedDone = std::move(done);
+    startFeed();
+}
+
 void TDataSet::startFeed()
 {
     // An edit under way now is written after the read has begun.
@@ -48,7 +64,12 @@ void TDataSet::startFeed()
     source.commandType = m_commandType;
     source.sql = m_feedStatement ? m_feedStatement->sql : m_sql;
     source.tableName = m_tableName;
+    // The values the master gives now; a new statement's parameters keep
+    // the values of those of the same names.
+    takeMasterValues();
     source.parameters = m_params;
+    if (m_feedStatement && m_commandType == TCommandType::Text && m_paramCheck)
+        source.parameters.parseSQL(m_feedStatement->sql);
     source.paramCheck = m_paramCheck;
     source.guard = m_feedStatement ? m_feedStatement->guard : m_guard;
     source.restricted = m_feedStatement ? m_feedStatement->restricted : m_restricted;
@@ -60,7 +81,10 @@ void TDataSet::startFeed()
         if (serial != m_feedSerial || !m_pendingFeed)
             return;
         m_feedReady = true;
-        settleFeed();
+        if (m_feedOpening)
+            adoptOpening();
+        else
+            settleFeed();
     });
     // What this data set writes or begins to edit meanwhile the new rows would not show.
     m_feedWatch[0] = connect(this, &TDataSet::dataSetChanged, this, [this] { m_feedTouched = true; });
@@ -77,6 +101,7 @@ void TDataSet::dropFeeds()
     for (QMetaObject::Connection &c : m_feedWatch)
         disconnect(c);
     m_feedReady = false;
+    m_feedOpening = false;
     m_feedStatement.reset();
     m_pendingFeed.reset();
     m_feed.reset();
@@ -107,8 +132,8 @@ void TDataSet::adoptFeed()
     m_feedBeside = nullptr;
     const QString error = feed->error();
     // The statement read becomes the data set's once its rows are there.
-    if (std::optional<TPendingStatement> statement = std::exchange(m_feedStatement, std::nullopt);
-        statement && error.isEmpty()) {
+    std::optional<TPendingStatement> statement = std::exchange(m_feedStatement, std::nullopt);
+    if (statement && error.isEmpty()) {
         m_sql = statement->sql;
         m_guard = std::move(statement->guard);
         m_restricted = std::move(statement->restricted);
@@ -157,18 +182,80 @@ void TDataSet::adoptFeed()
     m_bof = true;
     m_eof = m_rows.empty();
     notifyDataSet();
-    // The current record stays, as after refresh().
+    // The current record stays, as after refresh(); another statement (a
+    // new order) begins at its first row, as when it opens: the record may
+    // stand anywhere among its rows, and every row before it would be read.
     int found = -1;
-    try {
-        found = mark.key.isEmpty() ? -1 : findBookmark(mark);
-        if (found < 0 && row >= 0 && !isEmpty())
-            found = reachRow(row) ? row : int(m_rows.size()) - 1;
-    } catch (const TGException &) {
-        // Rows past the first that cannot be read: the first stays current.
+    if (!statement) {
+        try {
+            found = mark.key.isEmpty() ? -1 : findBookmark(mark);
+            if (found < 0 && row >= 0 && !isEmpty())
+                found = reachRow(row) ? row : int(m_rows.size()) - 1;
+        } catch (const TGException &) {
+            // Rows past the first that cannot be read: the first stays current.
+        }
     }
     if (found >= 0)
         scrollTo(found);
     call(afterRefresh);
+    if (done)
+        done(QString(), value);
+}
+
+void TDataSet::adoptOpening()
+{
+    std::unique_ptr<TRowFeed> feed = std::move(m_pendingFeed);
+    const auto done = std::exchange(m_feedDone, {});
+    dropFeeds();
+    const QString error = feed->error();
+    if (!error.isEmpty()) {
+        if (done)
+            done(error, {});
+        return;
+    }
+    const QVariant value = feed->besideValue();
+    const QVector<TColumnInfo> columns = feed->columns();
+    try {
+        m_workTime = m_sharedWorkTime ? m_sharedWorkTime : std::make_shared<TGuardedWorkTime>();
+        m_statements.clear();
+        forgetInsertStatements(*this);
+        buildFields(columns);
+    } catch (const TGException &e) {
+        if (done)
+            done(e.message(), {});
+        return;
+    }
+    m_dataColumns = int(columns.size());
+    m_rows.clear();
+    m_hidden.clear();
+    rowArenaOf(*this).clear();
+    m_writtenKeys.clear();
+    m_fetchFailed = false;
+    m_fetchError.clear();
+    m_state = TDataSetState::Browse;
+    m_modified = false;
+    m_cur = -1;
+    m_feed = std::move(feed);
+    m_quietFetch = true;
+    addFedRows(m_feed->takeFirstRows());
+    m_quietFetch = false;
+    if (m_feed->atEnd())
+        m_feed.reset();
+    m_cur = m_rows.empty() ? -1 : 0;
+    m_bof = true;
+    m_eof = m_rows.empty();
+    notifyDataSet();
+    if (!controlsDisabled())
+        emit stateChanged();
+    // Told in the event loop: a hook's failure goes to `done`, the data set open as after open().
+    try {
+        call(afterOpen);
+        call(afterScroll);
+    } catch (const TGException &e) {
+        if (done)
+            done(e.message(), {});
+        return;
+    }
     if (done)
         done(QString(), value);
 }

@@ -12,6 +12,7 @@
 // again meanwhile) stops it: SQLite's and Firebird's own interruption of a
 // running statement from another thread.
 
+#include "TColumnMetadata.h"
 #include "TDataSet.h"
 
 #include <QStringList>
@@ -58,6 +59,8 @@ public:
     // names of its columns, the value of the work beside, the first rows.
     QString error() const;
     QStringList columnNames() const;
+    // The statement's columns as the reading data set described them.
+    QVector<TColumnInfo> columns() const;
     QVariant besideValue() const;
     Rows takeFirstRows();
     // The notices of values the rows handed over so far could not hold
@@ -93,7 +96,7 @@ private:
     bool m_answered = false;
     bool m_atEnd = false;
     QString m_error;
-    QStringList m_columns;
+    QVector<TColumnInfo> m_columns;
     QVariant m_beside_value;
     Rows m_rows;
     QStringList m_notices;

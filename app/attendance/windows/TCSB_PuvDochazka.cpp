@@ -1,5 +1,6 @@
 #include "TCSB_PuvDochazka.h"
 
+#include "BesideWindows.h"
 #include "DBPlatform.h"
 #include "DBSQLUtils.h"
 #include "GMessags.h"
@@ -24,6 +25,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QStandardItemModel>
 #include <QStyle>
 #include <QTableView>
@@ -292,9 +294,19 @@ void TCSB_PuvDochazka::fillLookups()
     QStringList persons = rawAttendancePersonLookupSQL(*services().connection());
     addSQLWhereCondition(persons, services().tableRestrictionCondition(QStringLiteral("Osoba")),
                          getDBPlatformOfConnection(*services().connection()));
-    fillLookup(DBLCB_QF_Osoba, sql.rows(persons.join(u'\n')), 0, 1, stored.personRC);
-    fillLookup(DBLCB_QF_Operace, sql.rows(rawAttendanceOperationLookupSQL(*services().connection()).join(u'\n')), 0, 1,
-               stored.operation);
+    const QString operations = rawAttendanceOperationLookupSQL(*services().connection()).join(u'\n');
+    // The persons of a large firm take the server a while: read beside the
+    // window thread, on a connection of the reading thread's own.
+    QList<QVariantList> personRows, operationRows;
+    runBesideWindows(
+        [&] {
+            const auto release = qScopeGuard([&sql] { sql.connection().releaseThreadConnection(); });
+            personRows = sql.rows(persons.join(u'\n'));
+            operationRows = sql.rows(operations);
+        },
+        true);
+    fillLookup(DBLCB_QF_Osoba, personRows, 0, 1, stored.personRC);
+    fillLookup(DBLCB_QF_Operace, operationRows, 0, 1, stored.operation);
 }
 
 TRawAttendanceFilter TCSB_PuvDochazka::filterOfControls() const

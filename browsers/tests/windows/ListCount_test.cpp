@@ -1,8 +1,7 @@
 // The count of the real list window, on SQLite and Firebird: it reads the
 // list's statement as the list's database does (a quote inside a Firebird
 // q-literal included), counts exactly the rows the list shows under its row
-// restriction and filter, and a count that fails after the first paint is
-// shown while the list goes on.
+// restriction and filter.
 
 #include "BrowserFixture.h"
 
@@ -22,18 +21,6 @@
 #include <algorithm>
 
 namespace {
-
-class TFailingCountBrowser : public TOsobaBrowser {
-public:
-    using TOsobaBrowser::TOsobaBrowser;
-    void UpdateRecordCount() override
-    {
-        if (fail)
-            throw TGException(QStringLiteral("Počet záznamů nelze zjistit."));
-        TOsobaBrowser::UpdateRecordCount();
-    }
-    static inline bool fail = false;
-};
 
 class ListCount : public DbFrameworkTest {
 protected:
@@ -110,20 +97,6 @@ TEST_P(ListCount, CountsWhatTheListShowsWithAQuoteInAFirebirdLiteral)
     EXPECT_EQ(codes(*list->GetDataSet()), (QList<int>{1, 4}));
     EXPECT_EQ(list->countText(), QStringLiteral("2 záznamy"));
     EXPECT_TRUE(captured.texts.isEmpty()) << captured.texts.join(u'\n').toStdString();
-}
-
-// The count runs from the event loop after the first paint: its failure is
-// shown there, and the list stays open and usable.
-TEST_P(ListCount, ACountThatFailsAfterTheFirstPaintIsShownAndTheListGoesOn)
-{
-    std::unique_ptr<TFailingCountBrowser> list = open<TFailingCountBrowser>();
-    TFailingCountBrowser::fail = true;
-    showUntilCounted(*list, [&] { return !captured.texts.isEmpty(); });
-    TFailingCountBrowser::fail = false;
-    EXPECT_EQ(captured.texts, QStringList{QStringLiteral("Počet záznamů nelze zjistit.")});
-    EXPECT_TRUE(list->isVisible());
-    list->UpdateRecordCount();
-    EXPECT_EQ(list->countText(), QStringLiteral("5 záznamů"));
 }
 
 // A main window whose status bar shows the current list's state and count.

@@ -243,6 +243,55 @@ TEST_P(ListRefresh, ANewOrderIsReadBesideTheWindowThreadAndStornoKeepsTheOldOne)
     EXPECT_EQ(names(gated), reversed);
 }
 
+// A list opening reads its rows beside the window thread, which
+// runs its events meanwhile; a Storno of the waiting window leaves the list
+// without rows, and a refresh reads them.
+TEST_P(ListRefresh, AListOpensBesideTheWindowThreadAndStornoLeavesItWithoutRows)
+{
+    Gate::instance().setShut(true);
+    bool held = false;
+    QTimer::singleShot(0, &main, [&] {
+        if (waitFor([] { return Gate::instance().waitingNow() == 1; }))
+            held = true;
+        Gate::instance().setShut(false);
+    });
+    auto *gated = show<TGatedBrowser>();
+    ASSERT_TRUE(gated);
+    EXPECT_TRUE(held);
+    EXPECT_EQ(names(gated).size(), 5);
+    EXPECT_EQ(gated->recordCount(), 5);
+    main.FreeNonModalForms();
+
+    Gate::instance().setShut(true);
+    std::thread opener;
+    QTimer watch;
+    watch.setInterval(50);
+    QObject::connect(&watch, &QTimer::timeout, &main, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *splash = qobject_cast<TSplashWindow *>(w); splash && splash->isVisible()) {
+                watch.stop();
+                opener = std::thread([] {
+                    QThread::msleep(300);
+                    Gate::instance().setShut(false);
+                });
+                splash->ButtonCancel->click();
+                return;
+            }
+    });
+    watch.start();
+    gated = show<TGatedBrowser>();
+    if (opener.joinable())
+        opener.join();
+    Gate::instance().setShut(false);
+    ASSERT_TRUE(gated);
+    EXPECT_FALSE(gated->GetDataSet()->active());
+    EXPECT_FALSE(gated->GetDataSet()->refreshingBeside());
+    EXPECT_EQ(gated->countText(), QString());
+    gated->Refresh();
+    EXPECT_EQ(names(gated).size(), 5);
+    EXPECT_EQ(gated->countText(), QStringLiteral("5 záznamů"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Db, ListRefresh, testing::Values(TestBackend::SQLite), testBackendName);
 
 } // namespace

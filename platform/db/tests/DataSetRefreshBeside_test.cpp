@@ -190,6 +190,68 @@ TEST_P(RefreshBeside, AnotherStatementTakesEffectOnlyWithItsRows)
     }
 }
 
+// A closed data set opened beside: closed until its first rows are read,
+// then as open() leaves it (its parameters' values, fields that know the key,
+// the hooks, the rest of the rows from the reading thread); a statement that
+// fails, or a read given up, leaves it closed.
+TEST_P(RefreshBeside, AClosedDataSetOpensBesideWithItsParametersAndStaysClosedWhenTheReadEnds)
+{
+    ensureWidgetApplication();
+    auto from = query(QStringLiteral("select Kod, Popis from Zaznam where Kod > :od order by Kod"));
+    from->parameters().paramByName(QStringLiteral("od")).value = 100;
+    int opened = 0;
+    from->afterOpen = [&opened](TDataSet &) { ++opened; };
+    Told told;
+    from->openBeside([](TDataSet &reader) { return QVariant(reader.recordCount()); },
+                     [&told](const QString &error, const QVariant &value) {
+                         told.told = true;
+                         told.error = error;
+                         told.value = value;
+                     });
+    EXPECT_FALSE(from->active());
+    EXPECT_TRUE(from->refreshingBeside());
+    ASSERT_TRUE(waitFor(told));
+    EXPECT_EQ(told.error, QString());
+    EXPECT_EQ(told.value.toInt(), kRows - 100);
+    ASSERT_TRUE(from->active());
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(from->fieldByName(QStringLiteral("Kod")).asInteger(), 101);
+    EXPECT_TRUE(from->fieldByName(QStringLiteral("Kod")).isKeyField());
+    from->last();
+    EXPECT_EQ(from->fieldByName(QStringLiteral("Kod")).asInteger(), kRows);
+    EXPECT_EQ(from->recordCount(), kRows - 100);
+    from->edit();
+    from->fieldByName(QStringLiteral("Popis")).setValue(QStringLiteral("poslední"));
+    from->post();
+    EXPECT_EQ(scalar(QStringLiteral("select Popis from Zaznam where Kod = %1").arg(kRows)).toString(),
+              QStringLiteral("poslední"));
+
+    for (const bool fails : {true, false}) {
+        SCOPED_TRACE(fails ? "a statement that fails" : "a read given up");
+        auto closed = query(fails ? QStringLiteral("select Kod, Popis from Zaznam order by Chybi")
+                                  : QStringLiteral("select Kod, Popis from Zaznam order by Popis"));
+        Told other;
+        closed->openBeside({}, [&other](const QString &error, const QVariant &) {
+            other.told = true;
+            other.error = error;
+        });
+        if (fails) {
+            ASSERT_TRUE(waitFor(other));
+            EXPECT_FALSE(other.error.isEmpty());
+        } else {
+            closed->dropReadBeside();
+            for (int i = 0; i < 20; ++i)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            EXPECT_FALSE(other.told);
+        }
+        EXPECT_FALSE(closed->refreshingBeside());
+        EXPECT_FALSE(closed->active());
+        closed->setSQL(QStringLiteral("select Kod, Popis from Zaznam order by Kod"));
+        closed->open();
+        EXPECT_EQ(closed->recordCount(), kRows);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, RefreshBeside, testing::Values(Backend::SQLite, Backend::Firebird), backendName);
 
 } // namespace
