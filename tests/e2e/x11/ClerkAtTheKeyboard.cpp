@@ -1,5 +1,6 @@
 #include "ClerkAtTheKeyboard.h"
 
+#include "KeptPicture.h"
 #include "ProgressWindows.h"
 #include "ScreenPixels.h"
 #include "TCSB_Osoba.h"
@@ -8,6 +9,7 @@
 #include "TField.h"
 #include "TMainDataModule.h"
 #include "TMainWindow_SK.h"
+#include "TReportManagerDialogForm.h"
 #include "TTScriptManagerForm.h"
 
 #include <QApplication>
@@ -15,8 +17,11 @@
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
@@ -24,6 +29,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <memory>
 
@@ -211,6 +217,94 @@ void ClerkJourney::newSpreadsheetExportOfAllFields(QWidget *exportsWindow)
                                     keys(QStringLiteral("F12"));
                                     waitUntil([editor] { return !editor->isVisible(); });
                                 }}}));
+}
+
+void ClerkJourney::exportToSpreadsheet(QString &question, QString &offered, const QString &picture)
+{
+    ASSERT_TRUE(throughModal(QStringLiteral("TListExportForm"), [] { keys(QStringLiteral("ctrl+e")); }, [&](QWidget *w) {
+        ASSERT_TRUE(waitUntil([w] { return w->isActiveWindow(); }));
+        // A new definition: its offered name taken with Enter, then the editor.
+        newSpreadsheetExportOfAllFields(w);
+        if (::testing::Test::HasFatalFailure())
+            return;
+        if (!picture.isEmpty())
+            keepPicture(w->grab().toImage(), picture);
+        auto *run = w->findChild<QPushButton *>(QStringLiteral("A_Export"));
+        ASSERT_TRUE(run);
+        ASSERT_TRUE(waitUntil([run, w] { return run->isEnabled() && w->isActiveWindow(); }));
+        // The export: its question and the file dialog answered with Enter.
+        ASSERT_TRUE(throughModals([run] { click(run); },
+                                  {{QStringLiteral("QMessageBox"),
+                                    [&](QWidget *box) {
+                                        question = qobject_cast<QMessageBox *>(box)->text();
+                                        ASSERT_TRUE(waitUntil([box] { return box->isActiveWindow(); }));
+                                        keys(QStringLiteral("Return"));
+                                        waitUntil([box] { return !box->isVisible(); });
+                                    }},
+                                   {QStringLiteral("QFileDialog"), [&](QWidget *dialog) {
+                                        auto *files = qobject_cast<QFileDialog *>(dialog);
+                                        ASSERT_TRUE(waitUntil([dialog] { return dialog->isActiveWindow(); }));
+                                        offered = files->directory().absolutePath();
+                                        keys(QStringLiteral("Return"));
+                                        waitUntil([dialog] { return !dialog->isVisible(); });
+                                    }}}));
+        ASSERT_TRUE(waitUntil([w] { return w->isActiveWindow(); }));
+        keys(QStringLiteral("Escape"));
+        waitUntil([w] { return !w->isVisible(); });
+    }));
+}
+
+QString ClerkJourney::printFromReportManager(const QString &title, const QString &picture)
+{
+    QMenu *outputs = window->findChild<QMenu *>(QStringLiteral("Vystupy"));
+    QString pdf;
+    const auto open = [&] {
+        QMenuBar *bar = window->menuBar();
+        click(bar, bar->actionGeometry(outputs->menuAction()).center());
+        ASSERT_TRUE(waitUntil([outputs] { return QApplication::activePopupWidget() == outputs; }));
+        QAction *item = outputs->findChild<QAction *>(QStringLiteral("MI_ReportManager"));
+        for (QAction *a : outputs->actions())
+            if (a->objectName() == QStringLiteral("MI_ReportManager"))
+                item = a;
+        ASSERT_TRUE(item);
+        click(outputs, outputs->actionGeometry(item).center());
+    };
+    EXPECT_TRUE(throughModal(QStringLiteral("TReportManagerDialogForm"), open, [&](QWidget *w) {
+        auto *form = qobject_cast<TReportManagerDialogForm *>(w);
+        ASSERT_TRUE(waitUntil([form] { return form->isActiveWindow(); }));
+        QTreeWidget *tree = form->TreeViewReports;
+        ASSERT_GT(tree->topLevelItemCount(), 0);
+        click(tree->viewport(), tree->visualItemRect(tree->topLevelItem(0)).center());
+        ASSERT_TRUE(waitUntil([tree] { return hasKeyboard(tree) && tree->currentItem(); }));
+        // Down the tree (opening the category) to the report.
+        for (int i = 0; i < 30 && !tree->currentItem()->text(0).startsWith(title); ++i) {
+            QTreeWidgetItem *at = tree->currentItem();
+            const bool open = at->childCount() > 0 && !at->isExpanded();
+            keys(open ? QStringLiteral("Right") : QStringLiteral("Down"));
+            waitUntil([tree, at, open] { return open ? at->isExpanded() : tree->currentItem() != at; }, 5000);
+        }
+        ASSERT_TRUE(tree->currentItem()->text(0).startsWith(title)) << tree->currentItem()->text(0).toStdString();
+        ASSERT_TRUE(waitUntil([form] { return form->A_ReportPrint->isEnabled(); }));
+        if (!picture.isEmpty())
+            keepPicture(form->grab().toImage(), picture);
+        auto *print = form->findChild<QPushButton *>(QStringLiteral("B_A_ReportPrint"));
+        ASSERT_TRUE(print);
+        ASSERT_TRUE(throughModal(QStringLiteral("QPrintDialog"), [print] { click(print); },
+                                 [&](QWidget *dialog) {
+                                     auto *file = dialog->findChild<QLineEdit *>(QStringLiteral("filename"));
+                                     ASSERT_TRUE(file) << "the print dialog offers no file";
+                                     pdf = file->text();
+                                     ASSERT_FALSE(pdf.isEmpty()) << "the print dialog names no file";
+                                     ASSERT_TRUE(waitUntil([dialog] { return dialog->isActiveWindow(); }));
+                                     keys(QStringLiteral("Return"));
+                                     waitUntil([dialog] { return !dialog->isVisible(); });
+                                 }));
+        ASSERT_TRUE(waitUntil([&] { return QFileInfo(pdf).size() > 0 && form->isActiveWindow(); }))
+            << "nothing printed to " << pdf.toStdString();
+        click(form->findChild<QPushButton *>(QStringLiteral("B_A_Close")));
+        waitUntil([form] { return !form->isVisible(); });
+    }));
+    return pdf.isEmpty() ? QString() : pdfText(pdf);
 }
 
 TTScriptManagerForm *ClerkJourney::openScriptManager()

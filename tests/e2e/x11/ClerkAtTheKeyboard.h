@@ -65,6 +65,16 @@ protected:
     // In the list's exports window (Ctrl+E): a new definition of every field
     // for the spreadsheet, its offered name taken with Enter.
     static void newSpreadsheetExportOfAllFields(QWidget *exportsWindow);
+    // The list with the keyboard exported by Ctrl+E: a new spreadsheet export
+    // of every field run after its question (Enter) into the file the file
+    // dialog offers (Enter); the question's text and the offered folder
+    // answered. The exports window kept as a picture of that name, if given.
+    void exportToSpreadsheet(QString &question, QString &offered, const QString &picture = QString());
+    // The report of that title printed from the report manager (opened by the
+    // mouse from the menu "Výstupy") through the print dialog, whose file is
+    // accepted with Enter; answers the PDF's text. The report manager kept as
+    // a picture of that name, if given, once the report is chosen.
+    QString printFromReportManager(const QString &title, const QString &picture = QString());
     // The script manager, opened from the system menu's database menu by keys
     // (an administrator started with /maintenance); null when it did not open.
     TTScriptManagerForm *openScriptManager();

@@ -13,12 +13,8 @@
 #include "TMainWindow_SK.h"
 #include "TPersonStore.h"
 
-#include <QApplication>
 #include <QDate>
-#include <QFileDialog>
 #include <QFileInfo>
-#include <QMessageBox>
-#include <QPushButton>
 
 namespace {
 
@@ -46,35 +42,9 @@ TEST_P(ListExportJourney, PersonsListExportedToASpreadsheetAndTheProgramAnswersA
 
     QString question;
     QString offered;
-    ASSERT_TRUE(throughModal(QStringLiteral("TListExportForm"), [] { keys(QStringLiteral("ctrl+e")); }, [&](QWidget *w) {
-        ASSERT_TRUE(waitUntil([w] { return w->isActiveWindow(); }));
-        // A new definition: its offered name taken with Enter, then the editor.
-        newSpreadsheetExportOfAllFields(w);
-        if (HasFatalFailure())
-            return;
-        auto *run = w->findChild<QPushButton *>(QStringLiteral("A_Export"));
-        ASSERT_TRUE(run);
-        ASSERT_TRUE(waitUntil([run, w] { return run->isEnabled() && w->isActiveWindow(); }));
-        // The export: its question and the file dialog answered with Enter.
-        ASSERT_TRUE(throughModals([run] { click(run); },
-                                  {{QStringLiteral("QMessageBox"),
-                                    [&](QWidget *box) {
-                                        question = qobject_cast<QMessageBox *>(box)->text();
-                                        ASSERT_TRUE(waitUntil([box] { return box->isActiveWindow(); }));
-                                        keys(QStringLiteral("Return"));
-                                        waitUntil([box] { return !box->isVisible(); });
-                                    }},
-                                   {QStringLiteral("QFileDialog"), [&](QWidget *dialog) {
-                                        auto *files = qobject_cast<QFileDialog *>(dialog);
-                                        ASSERT_TRUE(waitUntil([dialog] { return dialog->isActiveWindow(); }));
-                                        offered = files->directory().absolutePath();
-                                        keys(QStringLiteral("Return"));
-                                        waitUntil([dialog] { return !dialog->isVisible(); });
-                                    }}}));
-        ASSERT_TRUE(waitUntil([w] { return w->isActiveWindow(); }));
-        keys(QStringLiteral("Escape"));
-        waitUntil([w] { return !w->isVisible(); });
-    }));
+    exportToSpreadsheet(question, offered);
+    if (HasFatalFailure())
+        return;
     EXPECT_EQ(question, QStringLiteral("Provést export do \"Tabulka XLSX\" ?")) << takeMessages().join(u'\n').toStdString();
     EXPECT_EQ(offered, QFileInfo(home()).absoluteFilePath());
 

@@ -14,16 +14,9 @@
 #include "TDataSet.h"
 #include "TField.h"
 #include "TMainWindow_SK.h"
-#include "TReportManagerDialogForm.h"
 
-#include <QApplication>
-#include <QFileInfo>
 #include <QLineEdit>
-#include <QMenu>
-#include <QMenuBar>
 #include <QMessageBox>
-#include <QPushButton>
-#include <QTreeWidget>
 
 namespace {
 
@@ -105,60 +98,6 @@ protected:
             retype(form->DBE_Prijmeni, prijmeni);
             retype(form->DBE_KodKarty, card);
         });
-    }
-
-    // The report of that title printed from the report manager (opened by the
-    // mouse from the menu "Výstupy") through the print dialog, whose file is
-    // accepted with Enter; answers the PDF's text.
-    QString printFromReportManager(const QString &title)
-    {
-        QMenu *outputs = window->findChild<QMenu *>(QStringLiteral("Vystupy"));
-        QString pdf;
-        const auto open = [&] {
-            QMenuBar *bar = window->menuBar();
-            click(bar, bar->actionGeometry(outputs->menuAction()).center());
-            ASSERT_TRUE(waitUntil([outputs] { return QApplication::activePopupWidget() == outputs; }));
-            QAction *item = outputs->findChild<QAction *>(QStringLiteral("MI_ReportManager"));
-            for (QAction *a : outputs->actions())
-                if (a->objectName() == QStringLiteral("MI_ReportManager"))
-                    item = a;
-            ASSERT_TRUE(item);
-            click(outputs, outputs->actionGeometry(item).center());
-        };
-        EXPECT_TRUE(throughModal(QStringLiteral("TReportManagerDialogForm"), open, [&](QWidget *w) {
-            auto *form = qobject_cast<TReportManagerDialogForm *>(w);
-            ASSERT_TRUE(waitUntil([form] { return form->isActiveWindow(); }));
-            QTreeWidget *tree = form->TreeViewReports;
-            ASSERT_GT(tree->topLevelItemCount(), 0);
-            click(tree->viewport(), tree->visualItemRect(tree->topLevelItem(0)).center());
-            ASSERT_TRUE(waitUntil([tree] { return hasKeyboard(tree) && tree->currentItem(); }));
-            // Down the tree (opening the category) to the report.
-            for (int i = 0; i < 30 && !tree->currentItem()->text(0).startsWith(title); ++i) {
-                QTreeWidgetItem *at = tree->currentItem();
-                const bool open = at->childCount() > 0 && !at->isExpanded();
-                keys(open ? QStringLiteral("Right") : QStringLiteral("Down"));
-                waitUntil([tree, at, open] { return open ? at->isExpanded() : tree->currentItem() != at; }, 5000);
-            }
-            ASSERT_TRUE(tree->currentItem()->text(0).startsWith(title)) << tree->currentItem()->text(0).toStdString();
-            ASSERT_TRUE(waitUntil([form] { return form->A_ReportPrint->isEnabled(); }));
-            auto *print = form->findChild<QPushButton *>(QStringLiteral("B_A_ReportPrint"));
-            ASSERT_TRUE(print);
-            ASSERT_TRUE(throughModal(QStringLiteral("QPrintDialog"), [print] { click(print); },
-                                     [&](QWidget *dialog) {
-                                         auto *file = dialog->findChild<QLineEdit *>(QStringLiteral("filename"));
-                                         ASSERT_TRUE(file) << "the print dialog offers no file";
-                                         pdf = file->text();
-                                         ASSERT_FALSE(pdf.isEmpty()) << "the print dialog names no file";
-                                         ASSERT_TRUE(waitUntil([dialog] { return dialog->isActiveWindow(); }));
-                                         keys(QStringLiteral("Return"));
-                                         waitUntil([dialog] { return !dialog->isVisible(); });
-                                     }));
-            ASSERT_TRUE(waitUntil([&] { return QFileInfo(pdf).size() > 0 && form->isActiveWindow(); }))
-                << "nothing printed to " << pdf.toStdString();
-            click(form->findChild<QPushButton *>(QStringLiteral("B_A_Close")));
-            waitUntil([form] { return !form->isVisible(); });
-        }));
-        return pdf.isEmpty() ? QString() : pdfText(pdf);
     }
 
     TCSB_Osoba *m_list = nullptr;
