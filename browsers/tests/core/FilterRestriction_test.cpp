@@ -842,6 +842,48 @@ TEST_P(FilterRestriction, AnExportCountsAndWalksAGuardedListWithinOneTime)
     EXPECT_FALSE(QFile::exists(file));
 }
 
+// An export is a user action of its own: it works its own time limit (its
+// count and its walk together), not what the list's own count after opening
+// left of the list's. Here the list's count spends the list's time; the export
+// then works its limit again (at least half of it: a busy machine only makes
+// it longer) and ends within it and a margin.
+TEST_P(FilterRestriction, AnExportWorksItsOwnTimeAfterTheListSpentItsOwn)
+{
+    services.ownSqlUsers = {QStringLiteral("JAN")};
+    createVelka(4000);
+    const QString pairs = QStringLiteral("select o.Kod, b.Kod as Druhy from VELKA o cross join VELKA b");
+    data->close();
+    data->setSQL(pairs);
+    data->open();
+    const QString heavy = firebird() ? QStringLiteral("o.Kod <= 2 or char_length(rpad(o.Kod + b.Kod, 1000, 'x')) < 0")
+                                     : QStringLiteral("o.Kod <= 2 or length(printf('%.1000c', o.Kod + b.Kod)) < 0");
+    filters->insertFilter(QStringLiteral("Drahé"), *ownConditionFilter(heavy), false);
+    constexpr std::chrono::milliseconds limit(2000);
+    TSQLiteWorkBound::setTimeLimit(limit);
+    const auto restore = qScopeGuard([] { TSQLiteWorkBound::setTimeLimit(std::chrono::seconds(30)); });
+    auto definition = TGConfigurationContainer::Create();
+    definition->setIsUnSortedContainer(true);
+    ExportDefinition::appendFieldColumn(*definition, QStringLiteral("Kod"));
+    const QString file = dir.filePath(QStringLiteral("drahe.txt"));
+    const std::unique_ptr<TDataSet> list = guardedList(QStringLiteral("Drahé"), pairs, QStringLiteral("(o.Kod > 0)"));
+    list->open();
+    // The list's automatic count spends the list's time.
+    EXPECT_EQ(getRecordCountFromQuery(*list), -1);
+    QElapsedTimer export_;
+    export_.start();
+    try {
+        TDataSetMover walk(list.get(), nullptr);
+        TExportWriter writer(*list, walk, true);
+        writer.writeTextFile(*definition, file);
+        ADD_FAILURE() << "the export walked the guarded list to its end";
+    } catch (const TGException &e) {
+        EXPECT_EQ(e.message(), guardedStatementInterruptedMessage());
+    }
+    EXPECT_GE(export_.elapsed(), limit.count() / 2);
+    EXPECT_LT(export_.elapsed(), limit.count() * 3 / 2);
+    EXPECT_FALSE(QFile::exists(file));
+}
+
 // A guarded statement that fails on a live connection says the guard's text;
 // on a connection the server has ended it says that the connection is gone,
 // not that the condition is wrong.
