@@ -17,6 +17,9 @@ long exportRowsToWalk(TDataSetMover &mover)
 
 long exportRowsToWalk(TDataSet &dataSet)
 {
+    // An export is a user action of its own: its count and its walk share
+    // one time limit, whatever the list spent before.
+    dataSet.startNewWorkTime();
     if (!dataSet.canFetchMore() || dataSet.commandType() == TDataSet::TCommandType::Table)
         return dataSet.recordCount();
     return getRecordCountFromQuery(dataSet);

@@ -7,5 +7,7 @@ class TDataSet;
 class TDataSetMover;
 
 long exportRowsToWalk(TDataSetMover &mover);
-// The same for a walk of the whole data set from its first row.
+// The same for a walk of the whole data set from its first row; the count
+// and the walk after it work a new time limit of the data set's statement
+// (TDataSet::startNewWorkTime).
 long exportRowsToWalk(TDataSet &dataSet);

@@ -21,6 +21,7 @@ KVORIX_LAZY_FUNCTION(library, isc_dsql_describe)
 KVORIX_LAZY_FUNCTION(library, isc_dsql_describe_bind)
 KVORIX_LAZY_FUNCTION(library, isc_dsql_execute_immediate)
 KVORIX_LAZY_FUNCTION(library, isc_dsql_fetch)
+KVORIX_LAZY_FUNCTION(library, isc_dsql_prepare)
 KVORIX_LAZY_FUNCTION(library, isc_start_multiple)
 
 } // namespace fbclient

@@ -86,6 +86,11 @@ public:
     // count) spends, from its open on, the time the other's statement has
     // left: one user action on a guarded list works the time limit in all.
     void shareWorkTimeOf(const TDataSet &other) { m_sharedWorkTime = other.m_workTime; }
+    // A new user action on the open statement (an export walking it to its
+    // end) works the time limit of its own from here on, with the counts
+    // that share its time from now: what the list's own reading spent is
+    // not taken from it.
+    void startNewWorkTime() { m_workTime = std::make_shared<TGuardedWorkTime>(); }
     // The tables of which the data set's reader may see only some rows (a
     // matter of who reads, not of the statement: a new statement keeps
     // them). On SQLite the statement then runs on the connection's

@@ -146,6 +146,35 @@ protected:
     }
 
     // The table VELKA of the codes 1 to rows, each with the name "x<code>".
+    // The pairs of VELKA's 4000 codes in the fixture's data set, and the own
+    // condition "Drahé" over them: the pairs of the first two codes come at
+    // once; every other pair costs a text of a thousand characters.
+    QString openExpensivePairs()
+    {
+        services.ownSqlUsers = {QStringLiteral("JAN")};
+        createVelka(4000);
+        const QString pairs = QStringLiteral("select o.Kod, b.Kod as Druhy from VELKA o cross join VELKA b");
+        data->close();
+        data->setSQL(pairs);
+        data->open();
+        const QString heavy = firebird()
+            ? QStringLiteral("o.Kod <= 2 or char_length(rpad(o.Kod + b.Kod, 1000, 'x')) < 0")
+            : QStringLiteral("o.Kod <= 2 or length(printf('%.1000c', o.Kod + b.Kod)) < 0");
+        filters->insertFilter(QStringLiteral("Drahé"), *ownConditionFilter(heavy), false);
+        return pairs;
+    }
+
+    // The list's codes exported to a text file.
+    static void exportCodes(TDataSet &list, const QString &file)
+    {
+        auto definition = TGConfigurationContainer::Create();
+        definition->setIsUnSortedContainer(true);
+        ExportDefinition::appendFieldColumn(*definition, QStringLiteral("Kod"));
+        TDataSetMover walk(&list, nullptr);
+        TExportWriter writer(list, walk, true);
+        writer.writeTextFile(*definition, file);
+    }
+
     void createVelka(int rows)
     {
         conn->execute(QStringLiteral("create table VELKA (Kod integer not null primary key, Jmeno varchar(30))"));
@@ -808,36 +837,50 @@ TEST_P(FilterRestriction, AnExportOfAGuardedListStopsOnceItsStatementHasWorkedIt
 // 3 s here); the export ends after the limit, well before twice it.
 TEST_P(FilterRestriction, AnExportCountsAndWalksAGuardedListWithinOneTime)
 {
-    services.ownSqlUsers = {QStringLiteral("JAN")};
-    createVelka(4000);
-    const QString pairs = QStringLiteral("select o.Kod, b.Kod as Druhy from VELKA o cross join VELKA b");
-    data->close();
-    data->setSQL(pairs);
-    data->open();
-    // The pairs of the first two codes come at once; every other pair costs a
-    // text of a thousand characters.
-    const QString heavy = firebird() ? QStringLiteral("o.Kod <= 2 or char_length(rpad(o.Kod + b.Kod, 1000, 'x')) < 0")
-                                     : QStringLiteral("o.Kod <= 2 or length(printf('%.1000c', o.Kod + b.Kod)) < 0");
-    filters->insertFilter(QStringLiteral("Drahé"), *ownConditionFilter(heavy), false);
+    const QString pairs = openExpensivePairs();
     constexpr std::chrono::milliseconds limit(3000);
     TSQLiteWorkBound::setTimeLimit(limit);
     const auto restore = qScopeGuard([] { TSQLiteWorkBound::setTimeLimit(std::chrono::seconds(30)); });
-    auto definition = TGConfigurationContainer::Create();
-    definition->setIsUnSortedContainer(true);
-    ExportDefinition::appendFieldColumn(*definition, QStringLiteral("Kod"));
     const QString file = dir.filePath(QStringLiteral("drahe.txt"));
     QElapsedTimer export_;
     try {
         const std::unique_ptr<TDataSet> list = guardedList(QStringLiteral("Drahé"), pairs, QStringLiteral("(o.Kod > 0)"));
         list->open();
         export_.start();
-        TDataSetMover walk(list.get(), nullptr);
-        TExportWriter writer(*list, walk, true);
-        writer.writeTextFile(*definition, file);
+        exportCodes(*list, file);
         ADD_FAILURE() << "the export walked the guarded list to its end";
     } catch (const TGException &e) {
         EXPECT_EQ(e.message(), guardedStatementInterruptedMessage());
     }
+    EXPECT_LT(export_.elapsed(), limit.count() * 3 / 2);
+    EXPECT_FALSE(QFile::exists(file));
+}
+
+// An export is a user action of its own: it works its own time limit (its
+// count and its walk together), not what the list's own count after opening
+// left of the list's. Here the list's count spends the list's time; the export
+// then works its limit again (at least half of it: a busy machine only makes
+// it longer) and ends within it and a margin.
+TEST_P(FilterRestriction, AnExportWorksItsOwnTimeAfterTheListSpentItsOwn)
+{
+    const QString pairs = openExpensivePairs();
+    constexpr std::chrono::milliseconds limit(2000);
+    TSQLiteWorkBound::setTimeLimit(limit);
+    const auto restore = qScopeGuard([] { TSQLiteWorkBound::setTimeLimit(std::chrono::seconds(30)); });
+    const QString file = dir.filePath(QStringLiteral("drahe.txt"));
+    const std::unique_ptr<TDataSet> list = guardedList(QStringLiteral("Drahé"), pairs, QStringLiteral("(o.Kod > 0)"));
+    list->open();
+    // The list's automatic count spends the list's time.
+    EXPECT_EQ(getRecordCountFromQuery(*list), -1);
+    QElapsedTimer export_;
+    export_.start();
+    try {
+        exportCodes(*list, file);
+        ADD_FAILURE() << "the export walked the guarded list to its end";
+    } catch (const TGException &e) {
+        EXPECT_EQ(e.message(), guardedStatementInterruptedMessage());
+    }
+    EXPECT_GE(export_.elapsed(), limit.count() / 2);
     EXPECT_LT(export_.elapsed(), limit.count() * 3 / 2);
     EXPECT_FALSE(QFile::exists(file));
 }

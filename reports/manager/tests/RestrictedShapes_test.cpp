@@ -30,6 +30,7 @@
 #include "TDataSetMover.h"
 #include "TExportWriter.h"
 #include "TListStatement.h"
+#include "OrderableFields.h"
 #include "TOrderAndGroupingSettings.h"
 
 #include <QFile>
@@ -330,7 +331,8 @@ protected:
                 manager->setCurrentCategory(nullptr);
                 return;
             }
-            first = category->dataSet().field(0)->fieldName();
+            // Ordered and grouped by the first column as the order editor stores it.
+            first = orderItemOfField(*category->dataSet().field(0));
         } catch (const TGException &e) {
             outcomes[title + QStringLiteral("|manager")] = failed(e, title);
             manager->setCurrentCategory(nullptr);
@@ -435,6 +437,15 @@ TEST_P(RestrictedShapes, EveryShapeIsRestrictedOrRefusedAndNoConditionMeetsAHidd
         each.sort();
         return QStringLiteral("rows ") + each.join(QStringLiteral("; "));
     };
+    // Ordered or grouped by its first column as the order editor stores it,
+    // the attendance category shows the same rows; no order reads a column
+    // name two of its tables have.
+    for (const char *path : {"|0|ordered manager", "|0|grouped manager", "|0|ordered favourite", "|0|grouped favourite"})
+        EXPECT_EQ(sorted(before.value(QStringLiteral("Docházka") + QString::fromLatin1(path))),
+                  sorted(before.value(QStringLiteral("Docházka|0|manager"))))
+            << path;
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        EXPECT_FALSE(it.value().contains(QStringLiteral("ambiguous"))) << it.key().toStdString();
     for (const Shape &shape : kShapes) {
         const QString title = QString::fromUtf8(shape.title);
         for (const char *path : {"|0|manager", "|0|favourite", "|0|list", "|0|quick search", "|0|list export",
