@@ -30,6 +30,19 @@ void loadFromBlobField(TGConfigurationContainer &container, const TField &field)
     container.loadFromBytes(bytes.constData(), bytes.size());
 }
 
+bool isEqualToStoredBlob(const TGConfigurationContainer &container, const QByteArray &stored)
+{
+    try {
+        TGConfigurationContainer read;
+        read.currentClear();
+        if (!stored.isEmpty())
+            read.loadFromBytes(stored.constData(), stored.size());
+        return container.currentIsEqual(read);
+    } catch (...) {
+        return false;
+    }
+}
+
 bool isEqualToBlobField(const TGConfigurationContainer &container, const TField &field)
 {
     try {

@@ -4,6 +4,7 @@
 
 class TGConfigurationContainer;
 class TField;
+class QByteArray;
 
 // Replaces the column's content by the container's stream (the data set must be editing).
 void storeToBlobField(const TGConfigurationContainer &container, TField &field);
@@ -11,3 +12,6 @@ void storeToBlobField(const TGConfigurationContainer &container, TField &field);
 void loadFromBlobField(TGConfigurationContainer &container, const TField &field);
 // Whether the column holds a container equal to this one; any failure gives false.
 bool isEqualToBlobField(const TGConfigurationContainer &container, const TField &field);
+// Whether the container holds what a blob column read earlier held (null or
+// empty: an empty container); any failure gives false.
+bool isEqualToStoredBlob(const TGConfigurationContainer &container, const QByteArray &stored);

@@ -45,6 +45,11 @@ TRowAsRead load(TGConfigurationContainer &settings, int managerNumber)
 
 void store(const TGConfigurationContainer &settings, int managerNumber, TRowAsRead &asRead)
 {
+    // Settings as read are not stored again: what the same user's manager in
+    // another program stored meanwhile stays, and nothing is refused.
+    if ((asRead.isAbsent() || !asRead.isEmpty())
+        && isEqualToStoredBlob(settings, asRead.value(QStringLiteral("SettingsCCF")).toByteArray()))
+        return;
     TReportSession &s = TReportSession::current();
     auto ds = openRow(managerNumber, kStoreMethod);
     asRead.store(*ds, [&](TDataSet &row, bool made) {

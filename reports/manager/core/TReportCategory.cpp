@@ -339,6 +339,10 @@ void TReportCategory::storeSettingsCCFToDatabase()
     // Settings never read were not changed either.
     if (!m_settings)
         return;
+    // Nor are settings as read: another program's store meanwhile stays.
+    if ((m_settingsAsRead.isAbsent() || !m_settingsAsRead.isEmpty())
+        && isEqualToStoredBlob(*m_settings, m_settingsAsRead.value(QStringLiteral("SettingsCCF")).toByteArray()))
+        return;
     const QString method = QStringLiteral("TReportCategory.storeSettingsCCFToDatabase");
     auto ds = openSettingsRow(*this, method);
     m_settingsAsRead.store(*ds, [&](TDataSet &row, bool made) {

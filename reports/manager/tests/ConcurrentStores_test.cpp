@@ -146,6 +146,8 @@ TEST_P(ConcurrentStoresDb, TheWindowsAndTheCategorysSettingsAreStoredOnlyAsRead)
     TRowAsRead firstRead = ReportManagerSettings::load(firstWindow, 0);
     asSecond();
     TRowAsRead secondRead = ReportManagerSettings::load(secondWindow, 0);
+    TGConfigurationContainer idleWindow;
+    TRowAsRead idleRead = ReportManagerSettings::load(idleWindow, 0);
     // Neither had a row: the first made stands, the second is not written over it.
     asFirst();
     firstWindow.currentSetString(QStringLiteral("CurrFavouriteList"), QStringLiteral("Měsíční"), true);
@@ -156,8 +158,12 @@ TEST_P(ConcurrentStoresDb, TheWindowsAndTheCategorysSettingsAreStoredOnlyAsRead)
     EXPECT_EQ(messageOf([&] { ReportManagerSettings::store(secondWindow, 0, secondRead); }), rowNotLocatedMessage());
     EXPECT_EQ(storedWindowSetting(QStringLiteral("CurrFavouriteList")), QStringLiteral("Měsíční"));
     EXPECT_EQ(count(QStringLiteral("SYS_RMCC")), 1);
+    // A program whose settings are as it read them stores nothing and is not refused.
+    EXPECT_EQ(messageOf([&] { ReportManagerSettings::store(idleWindow, 0, idleRead); }), QStringLiteral("<no error>"));
+    EXPECT_EQ(storedWindowSetting(QStringLiteral("CurrFavouriteList")), QStringLiteral("Měsíční"));
     // Both read the row; the first stores twice (its own store is as read), the second is refused.
     secondRead = ReportManagerSettings::load(secondWindow, 0);
+    secondWindow.currentSetString(QStringLiteral("SavingDestDir"), QStringLiteral("/home/druhy"), true);
     asFirst();
     firstWindow.currentSetString(QStringLiteral("SavingDestDir"), QStringLiteral("/srv/sestavy"), true);
     ReportManagerSettings::store(firstWindow, 0, firstRead);
@@ -175,10 +181,16 @@ TEST_P(ConcurrentStoresDb, TheWindowsAndTheCategorysSettingsAreStoredOnlyAsRead)
         TReportCategory::Create(&secondManager, false, false, category->categoryName(), category->categoryTitle(),
                                 QStringLiteral("NOVAK"), false, nullptr, category->originalSQLText());
     EXPECT_FALSE(secondCategory->printOnlySums());
+    TReportManager idleManager(0, TRecordingReport::cls(), nullptr);
+    TReportCategory *idleCategory =
+        TReportCategory::Create(&idleManager, false, false, category->categoryName(), category->categoryTitle(),
+                                QStringLiteral("NOVAK"), false, nullptr, category->originalSQLText());
+    idleCategory->getSettingsCCF();
     asFirst();
     category->storeSettingsCCFToDatabase();
     EXPECT_EQ(count(QStringLiteral("SYS_RMCS")), 1);
     asSecond();
+    EXPECT_EQ(messageOf([&] { idleCategory->storeSettingsCCFToDatabase(); }), QStringLiteral("<no error>"));
     secondCategory->getSettingsCCF().currentSetString(QStringLiteral("Poznamka"), QStringLiteral("druhá"), true);
     EXPECT_EQ(messageOf([&] { secondCategory->storeSettingsCCFToDatabase(); }), rowNotLocatedMessage());
     secondCategory->loadSettingsCCFFromDatabase();
@@ -244,7 +256,8 @@ TEST_P(ConcurrentStoresDb, SettingsNotStoredAreToldOnceAndReadAgain)
     manager->setCurrentCategory(nullptr);
     asSecond();
     services.errors.clear();
-    secondCategory->setPrintOnlySums(true);
+    secondCategory->getSettingsCCF().currentSetString(QStringLiteral("Poznamka"), QStringLiteral("čtvrtá"), true);
+    secondWindow.currentSetString(QStringLiteral("SavingDestDir"), QStringLiteral("/home/druhy"), true);
     UserSettingsStores closing;
     closing.store(UserSettingsStores::managerSettings(),
                   [&] { ReportManagerSettings::store(secondWindow, 0, secondWindowRead); });
