@@ -302,7 +302,7 @@ protected:
             SimulatedFamily &family = *m_terminals[size_t(t)].family;
             for (int i = 0; i < n; ++i, ++m_punched) {
                 const QString card = family.card(1 + m_punched % kPersons);
-                const QDateTime when = QDateTime(QDate(2024, 3, 5), QTime(6, 0)).addSecs(60 * m_punched);
+                const QDateTime when = m_firstPunch.addSecs(60 * m_punched);
                 const int operation = 1 + m_punched % 2;
                 family.punch(card, when, operation);
                 m_held << QStringLiteral("%1|%2|%3").arg(card, when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
@@ -389,6 +389,12 @@ protected:
     QString m_said;
     QStringList m_held;
     int m_punched = 0;
+    // Punched half a day before the test, a minute apart: within the day a
+    // terminal's clock may lag its last read, and never ahead of the computer.
+    const QDateTime m_firstPunch = [] {
+        const QDateTime now = QDateTime::currentDateTime().addSecs(-12 * 3600);
+        return QDateTime(now.date(), QTime(now.time().hour(), now.time().minute()));
+    }();
     int m_cards = 0;
 };
 
@@ -506,7 +512,8 @@ TEST_P(UnattendedReaderJourney, TheReaderKeepsEveryTerminalEmptyBesideTheProgram
     EXPECT_TRUE(dock->isVisible());
     ASSERT_EQ(dock->table()->rowCount(), 3);
     EXPECT_EQ(dock->table()->item(0, 0)->text(), QStringLiteral("1ORVEL"));
-    EXPECT_TRUE(dock->table()->item(0, 3)->text().startsWith(QStringLiteral("v pořádku")));
+    EXPECT_TRUE(dock->table()->item(0, 3)->text().startsWith(QStringLiteral("v pořádku")))
+        << dock->table()->item(0, 3)->text().toStdString();
     EXPECT_EQ(dock->windowTitle(), QStringLiteral("Čtení terminálů bez obsluhy"));
 }
 
