@@ -114,7 +114,8 @@ void createFirebirdTables(TConnection &conn, int rows)
                                 "KodOperace varchar(10) not null, Terminal varchar(10), Karta varchar(25), "
                                 "VlozenoManualne smallint default 0 not null, Uzivatel varchar(25), Poznamka varchar(40), "
                                 "primary key (RC, OsobniCislo, DatumNastupu, DatumCasOperace))"));
-    conn.execute(QStringLiteral("create index PuvodniDochazkaDatumCasOperace on PuvodniDochazka (DatumCasOperace)"));
+    conn.execute(QStringLiteral("create index PuvodniDochazkaDatumCasOperace on PuvodniDochazka (DatumCasOperace, RC, "
+                                "OsobniCislo, DatumNastupu)"));
     conn.executeDirect(fbbench::fillBlock(rows, QStringLiteral(
         "insert into PuvodniDochazka values (lpad(cast(mod(:i, 400) as varchar(6)), 6, '0') || '/' || "
         "lpad(cast(mod(:i, 400) as varchar(4)), 4, '0'), cast(mod(:i, 400) as varchar(15)), "

@@ -547,7 +547,10 @@ bool TAbstractBrowser::waitForReadBeside(const bool &settled)
             m_dataSet->dropReadBeside();
             return false;
         }
-        QThread::msleep(5);
+        // Woken by the rows at once: a sleep here held back every list's
+        // first screen by up to its length, and once more after the rows came.
+        if (!settled)
+            m_dataSet->awaitReadBeside(5);
     }
     return settled;
 }

@@ -179,6 +179,10 @@ public:
     // Gives up the read under way (its statement is interrupted); its `done`
     // is not told.
     void dropReadBeside() { dropFeeds(); }
+    // Waits at most `ms` for the read under way to have its first rows, which
+    // the event loop then gives the data set: a waiting window thread wakes
+    // as soon as they are there, not at its next look.
+    void awaitReadBeside(int ms);
     // Reads rows until `rows` are held (fewer at the end), hands the values of
     // each (the statement's columns, in order) to `take`, and keeps none: how
     // a reading thread passes rows on.

@@ -7,6 +7,8 @@
 #include "TRowArena.h"
 #include "TRowFeed.h"
 
+#include <QThread>
+
 #include <algorithm>
 
 namespace {
@@ -53,6 +55,15 @@ void TDataSet::openBeside(std::function<QVariant(TDataSet &reader)> beside,
     m_feedBeside = std::move(beside);
     m_feedDone = std::move(done);
     startFeed();
+}
+
+void TDataSet::awaitReadBeside(int ms)
+{
+    // Rows read and not yet settled wait for an edit to end: nothing to wake for.
+    if (m_pendingFeed && !m_feedReady)
+        m_pendingFeed->waitFirstRows(ms);
+    else if (m_pendingFeed)
+        QThread::msleep(ulong(ms));
 }
 
 void TDataSet::startFeed()

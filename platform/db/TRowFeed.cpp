@@ -9,6 +9,8 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
+
 namespace {
 
 // How to stop a statement running on the connection from another thread: the
@@ -125,9 +127,11 @@ void TRowFeed::run()
         m_rows = std::move(first);
         m_notices += std::exchange(told, {});
         m_atEnd = atEnd || !error.isEmpty();
+        m_firstRead = true;
         if (!m_stop && m_context)
             QMetaObject::invokeMethod(m_context, m_ready, Qt::QueuedConnection);
     }
+    m_wake.notify_all();
     // More rows as they are asked for, until the feed goes.
     std::unique_lock lock(m_lock);
     for (;;) {
@@ -220,6 +224,12 @@ bool TRowFeed::atEnd() const
 {
     std::lock_guard lock(m_lock);
     return m_atEnd;
+}
+
+bool TRowFeed::waitFirstRows(int ms)
+{
+    std::unique_lock lock(m_lock);
+    return m_wake.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_firstRead; });
 }
 
 TRowFeed::Rows TRowFeed::read(int rows)

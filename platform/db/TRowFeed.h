@@ -68,6 +68,10 @@ public:
     QStringList takeNotices();
     // Whether every row has been handed over.
     bool atEnd() const;
+    // Waits at most `ms` for the first rows (or the statement's failure);
+    // whether they are there. The thread of `context` waiting for `ready`
+    // wakes as soon as they are, not at its next look.
+    bool waitFirstRows(int ms);
     // Reads up to `rows` more rows in the reading thread and waits for them;
     // fewer only at the end. Raises EDatabaseError with the reading's error.
     Rows read(int rows);
@@ -94,6 +98,7 @@ private:
     std::function<void()> m_interrupt; // set while the thread's connection is open
     int m_request = 0;                 // rows asked for and not yet read
     bool m_answered = false;
+    bool m_firstRead = false; // the first rows (or the failure) are there
     bool m_atEnd = false;
     QString m_error;
     QVector<TColumnInfo> m_columns;

@@ -32,7 +32,9 @@ inline void createDatabase(const QString &path, int rows)
                        "KodOperace char(10) not null, Terminal char(10), Karta char(25), "
                        "VlozenoManualne smallint not null default 0, Uzivatel char(25), Poznamka char(40), "
                        "primary key (RC, OsobniCislo, DatumNastupu, DatumCasOperace))"),
-        QStringLiteral("create index PuvodniDochazkaDatumCasOperace on PuvodniDochazka (DatumCasOperace)"),
+        // As the program indexes it: the time, then the key that orders equal times.
+        QStringLiteral("create index PuvodniDochazkaDatumCasOperace on PuvodniDochazka (DatumCasOperace, RC, "
+                       "OsobniCislo, DatumNastupu)"),
         QStringLiteral("insert into PuvodniDochazka with recursive n(i) as (select 1 union all select i + 1 from n "
                        "where i < %1) select printf('%06d/%04d', i % 400, i % 400), printf('%d', i % 400), "
                        "'2015-01-01 00:00:00.000', strftime('%Y-%m-%d %H:%M:%S.000', '2020-01-01', "

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 
 namespace {
 
@@ -190,10 +191,11 @@ TEST_P(RefreshBeside, AnotherStatementTakesEffectOnlyWithItsRows)
     }
 }
 
-// A closed data set opened beside: closed until its first rows are read,
-// then as open() leaves it (its parameters' values, fields that know the key,
-// the hooks, the rest of the rows from the reading thread); a statement that
-// fails, or a read given up, leaves it closed.
+// A closed data set opened beside: closed until its first rows are read (a
+// thread waiting for them woken then), then as open() leaves it (its
+// parameters' values, fields that know the key, the hooks, the rest of the
+// rows from the reading thread); a statement that fails, or a read given up,
+// leaves it closed.
 TEST_P(RefreshBeside, AClosedDataSetOpensBesideWithItsParametersAndStaysClosedWhenTheReadEnds)
 {
     ensureWidgetApplication();
@@ -210,6 +212,13 @@ TEST_P(RefreshBeside, AClosedDataSetOpensBesideWithItsParametersAndStaysClosedWh
                      });
     EXPECT_FALSE(from->active());
     EXPECT_TRUE(from->refreshingBeside());
+    // A window thread waiting for the rows wakes as they are read, long
+    // before its limit; the event loop then gives them to the data set.
+    QElapsedTimer waited;
+    waited.start();
+    from->awaitReadBeside(30000);
+    EXPECT_LT(waited.elapsed(), 20000);
+    EXPECT_FALSE(from->active());
     ASSERT_TRUE(waitFor(told));
     EXPECT_EQ(told.error, QString());
     EXPECT_EQ(told.value.toInt(), kRows - 100);
