@@ -1,6 +1,7 @@
 #include "FirebirdExactNumbers.h"
 
 #include "FirebirdClient.h"
+#include "ParameterColumns.h"
 #include "StoredNumber.h"
 #include "TField.h"
 
@@ -140,24 +141,40 @@ void checkFirebirdParameters(QSqlQuery &query)
         case SQL_SHORT: column.type = TFieldType::SmallInt; break;
         case SQL_LONG: column.type = TFieldType::Integer; break;
         case SQL_INT64: column.type = TFieldType::LargeInt; break;
+        case SQL_FLOAT: case SQL_DOUBLE: case SQL_D_FLOAT: column = {TFieldType::Float, 0, 0}; break;
         default: continue;
         }
-        if (v.sqlscale < 0)
+        if (v.sqlscale < 0 && column.type != TFieldType::Float)
             column.type = TFieldType::BCD;
-        // Numbers only: what else a statement binds the driver converts as it did.
+        // Numbers and texts: the driver would read a text as a number of the
+        // parameter's type by C's rules, 0 where they do not read it
+        // ("99999999999", "1e30", "1,5"). What else a statement binds it
+        // converts as it did.
         const QVariant value = query.boundValue(i);
         switch (value.typeId()) {
         case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
         case QMetaType::Short: case QMetaType::UShort: case QMetaType::Double: case QMetaType::Float:
+        case QMetaType::QString:
             break;
         default:
             continue;
         }
-        const std::optional<QVariant> stored = storedNumber(column, TField::normalize(column.type, value));
-        if (!stored) {
-            const QString name = QString::fromUtf8(v.sqlname, v.sqlname_length).trimmed();
-            throw EDatabaseError(numberDoesNotFitMessage(name.isEmpty() ? QString::number(i + 1) : name, column, value));
+        // The column's name where the server or the statement's text gives it.
+        const auto field = [&] {
+            QString name = QString::fromUtf8(v.sqlname, v.sqlname_length).trimmed();
+            if (name.isEmpty())
+                name = parameterColumns(query.lastQuery()).value(i);
+            return name.isEmpty() ? QStringLiteral("%1. parametr").arg(i + 1) : name;
+        };
+        QVariant number;
+        try {
+            number = TField::normalize(column.type, value);
+        } catch (const EConvertError &e) {
+            throw EConvertError(QStringLiteral("%1 (pole „%2“)").arg(e.message(), field()));
         }
+        const std::optional<QVariant> stored = storedNumber(column, number);
+        if (!stored)
+            throw EDatabaseError(numberDoesNotFitMessage(field(), column, value));
         query.bindValue(i, *stored);
     }
 }

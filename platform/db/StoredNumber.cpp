@@ -19,9 +19,8 @@ constexpr qint64 power10(int n)
     return p;
 }
 
-// The whole numbers a whole-number column holds where its width is known (a
-// Firebird column: SMALLINT 4 digits, INTEGER 9); nothing where it holds any
-// 64-bit integer (SQLite's, BIGINT).
+// The whole numbers a whole-number column holds: a Firebird SMALLINT 16
+// bits, INTEGER 32, any other (SQLite's, BIGINT) 64.
 std::optional<std::pair<qint64, qint64>> integerRange(const TNumberColumn &column)
 {
     if (!isIntegerType(column.type))
@@ -29,7 +28,7 @@ std::optional<std::pair<qint64, qint64>> integerRange(const TNumberColumn &colum
     switch (column.precision) {
     case 4: return std::pair<qint64, qint64>{std::numeric_limits<qint16>::min(), std::numeric_limits<qint16>::max()};
     case 9: return std::pair<qint64, qint64>{std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()};
-    default: return std::nullopt;
+    default: return std::pair<qint64, qint64>{std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max()};
     }
 }
 
@@ -67,6 +66,12 @@ std::optional<QVariant> storedNumber(const TNumberColumn &column, const QVariant
 {
     if (value.isNull())
         return value;
+    // No column keeps nan or an infinity (SQLite would store NULL), and no
+    // whole-number column a real that TField::normalize could not make a
+    // 64-bit integer of.
+    if (value.typeId() == QMetaType::Double && isNumericType(column.type)
+        && (isIntegerType(column.type) || !std::isfinite(value.toDouble())))
+        return std::nullopt;
     if (isIntegerType(column.type)) {
         const auto range = integerRange(column);
         if (!range || value.typeId() != QMetaType::LongLong)
@@ -79,8 +84,6 @@ std::optional<QVariant> storedNumber(const TNumberColumn &column, const QVariant
     if (column.type != TFieldType::BCD || value.typeId() != QMetaType::Double)
         return value;
     const double v = value.toDouble();
-    if (!std::isfinite(v))
-        return std::nullopt;
     const bool bounded = boundedExact(column);
     if (!bounded && (column.scale <= 0 || column.scale > 15))
         return value;

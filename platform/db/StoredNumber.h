@@ -1,7 +1,9 @@
 #pragma once
 // What a number column stores of a value written to it, decided in one place
 // for every write through a data set's fields (posts, imports, the grid's
-// edit, stores of a row read earlier) and the same on SQLite and Firebird.
+// edit, stores of a row read earlier) and the same on SQLite and Firebird,
+// and for every parameter of a Firebird statement, number or text
+// (checkFirebirdParameters).
 //
 // An exact number (NUMERIC(p,s)) is rounded half away from zero to its s
 // places from the decimal it was written as (0.005 to 0.01, 1.005 to 1.01 and
@@ -31,8 +33,9 @@ struct TNumberColumn {
 };
 
 // The value the column stores for `value` (as TField::normalize gives it for
-// the column's type: a double or a qint64), or nothing when it does not fit.
-// Values of other types, and NULL, are stored as they are.
+// the column's type: a double or a qint64), or nothing when it does not fit:
+// nan and the infinities fit no number column, a real left beyond 64 bits no
+// whole-number column. Values of other types, and NULL, are stored as they are.
 std::optional<QVariant> storedNumber(const TNumberColumn &column, const QVariant &value);
 
 // The digits a Firebird column of the storage width keeps at most (SMALLINT

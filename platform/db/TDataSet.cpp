@@ -665,6 +665,7 @@ void TDataSet::bindParameters(QSqlQuery &q, const QStringList &names) const
         QVariant v = p ? p->value : QVariant();
         q.bindValue(i, m_connection->toDbValue(v));
     }
+    checkFirebirdParameters(q);
 }
 
 void TDataSet::prepareQuery(QSqlQuery &q, const QSqlDatabase &database, const QString &text)

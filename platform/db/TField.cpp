@@ -102,6 +102,16 @@ double TField::roundedToScale(double v, int scale)
     return units / power;
 }
 
+// A real in a whole-number column: cut toward zero where a 64-bit integer
+// holds it; beyond, and nan or an infinity, the real itself, which a list
+// shows as it is read and StoredNumber refuses to store.
+static QVariant wholeNumber(double d)
+{
+    if (std::isfinite(d) && d >= -9223372036854775808.0 && d < 9223372036854775808.0)
+        return qint64(std::trunc(d));
+    return d;
+}
+
 QVariant TField::normalize(TFieldType type, const QVariant &v)
 {
     if (v.isNull() || !v.isValid())
@@ -145,14 +155,22 @@ QVariant TField::normalize(TFieldType type, const QVariant &v)
     }
     if (isIntegerType(type)) {
         if (v.typeId() == QMetaType::QString) {
+            const QString text = v.toString().trimmed();
             bool ok = false;
-            const qint64 n = v.toString().trimmed().toLongLong(&ok);
+            const qint64 n = text.toLongLong(&ok);
+            if (ok)
+                return n;
+            // A number written otherwise ("1e3", "99999999999999999999")
+            // when it is whole or no integer holds it; "12,5" is no integer.
+            double d = text.toDouble(&ok);
             if (!ok)
+                d = QLocale().toDouble(text, &ok);
+            if (!ok || (std::isfinite(d) && std::trunc(d) != d && std::fabs(d) < 9223372036854775808.0))
                 throw EConvertError(notIntegerText(v.toString()));
-            return n;
+            return wholeNumber(d);
         }
-        if (v.typeId() == QMetaType::Double)
-            return qint64(std::trunc(v.toDouble()));
+        if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)
+            return wholeNumber(v.toDouble());
         return v.toLongLong();
     }
     switch (type) {

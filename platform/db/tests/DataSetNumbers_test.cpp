@@ -3,7 +3,12 @@
 // is the locale's with the column's decimal places.
 #include "DbFixture.h"
 #include "StoredNumber.h"
+#include "ContainerValueText.h"
+#include "TCommand.h"
 #include "TDataSet.h"
+
+#include <cmath>
+#include <limits>
 
 #include <QLocale>
 
@@ -145,12 +150,17 @@ TEST_P(DataSetNumbers, UnionColumnsHoldTheValuesOfEverySelect)
 
 // A value is stored to the column's places, rounded half away from zero from
 // the decimal it was written as, the same on both databases; a value the
-// column cannot hold is refused with its name and nothing is stored.
+// column cannot hold is refused with its name and nothing is stored. On
+// Firebird the same holds for a statement's parameters, numbers or texts,
+// whose driver would hand the server a wrapped integer (or 0 for a text it
+// does not read); SQLite stores a parameter as it is given.
 TEST_P(DataSetNumbers, ValuesAreStoredToTheColumnsPlacesOrRefused)
 {
     exec(QStringLiteral("create table Castky (Kod integer not null primary key, Castka numeric(9,2), "
-                        "Pocet smallint, Kusy integer)"));
+                        "Pocet smallint, Kusy integer, Velky bigint, Podil double precision)"));
     const char *refused = "refused";
+    const char *wide = "wide"; // past Firebird's 16 or 32 bits: kept by SQLite, refused by Firebird
+    const double inf = std::numeric_limits<double>::infinity();
     const struct {
         const char *column;
         QVariant value;
@@ -171,61 +181,104 @@ TEST_P(DataSetNumbers, ValuesAreStoredToTheColumnsPlacesOrRefused)
         {"Castka", QStringLiteral("9999999.995"), refused}, // rounds to 10 000 000,00
         {"Castka", QStringLiteral("-9999999.995"), refused},
         {"Castka", 99999999999.0, refused}, // past the server's INTEGER too
+        {"Castka", QStringLiteral("99999999999"), refused},
         {"Castka", QStringLiteral("1e300"), refused},
+        {"Castka", inf, refused},
         {"Pocet", 32767, "32767"},
         {"Pocet", -32768, "-32768"},
-        {"Pocet", 32768, refused},
-        {"Pocet", QStringLiteral("-32769"), refused},
+        {"Pocet", 32768, wide},
+        {"Pocet", QStringLiteral("-32769"), wide},
+        {"Pocet", std::nan(""), refused},
         {"Kusy", qint64(2147483647), "2147483647"},
         {"Kusy", qint64(-2147483648LL), "-2147483648"},
-        {"Kusy", qint64(2147483648LL), refused},
-        {"Kusy", QStringLiteral("-2147483649"), refused},
+        {"Kusy", QStringLiteral("1e3"), "1000"},
+        {"Kusy", qint64(2147483648LL), wide},
+        {"Kusy", QStringLiteral("-2147483649"), wide},
+        {"Kusy", QStringLiteral("99999999999"), wide},
+        {"Kusy", QStringLiteral("1e30"), refused},
+        {"Kusy", 1e30, refused}, // no 64-bit integer holds it
+        {"Kusy", -inf, refused},
+        {"Velky", QStringLiteral("99999999999"), "99999999999"},
+        {"Velky", 1e19, refused},
+        {"Velky", QStringLiteral("99999999999999999999"), refused},
+        {"Podil", QStringLiteral("0.5"), "0.5"},
+        {"Podil", std::nan(""), refused}, // SQLite would store NULL
+        {"Podil", -inf, refused},
     };
-    auto ds = query(QStringLiteral("select Kod, Castka, Pocet, Kusy from Castky"));
+    // Every way a value reaches a column; on SQLite only the field's.
+    enum Way { Field, Execute, Command, DataSetStatement, Ways };
+    const int ways = firebird() ? Ways : 1;
+    auto insert = [](const char *column) {
+        return QStringLiteral("insert into Castky (Kod, %1) values (:k, :v)").arg(QLatin1String(column));
+    };
+    auto refusedHere = [&](const char *stored) { return stored == refused || (stored == wide && firebird()); };
+    auto ds = query(QStringLiteral("select Kod, Castka, Pocet, Kusy, Velky, Podil from Castky"));
     ds->open();
     for (int i = 0; i < int(std::size(cases)); ++i) {
         const auto &c = cases[i];
-        const QString what = QString::fromLatin1(c.column) + u' ' + c.value.toString();
-        // SQLite keeps any 64-bit integer in a whole-number column; Firebird's
-        // SMALLINT and INTEGER are 16 and 32 bits wide.
-        const bool refusedHere = c.stored == refused && (firebird() || QLatin1String(c.column) == QLatin1String("Castka"));
-        ds->append();
-        ds->fieldByName(QStringLiteral("Kod")).setValue(i);
-        TField &field = ds->fieldByName(QLatin1String(c.column));
-        try {
-            field.setValue(c.value);
-            EXPECT_FALSE(refusedHere) << what.toStdString();
-        } catch (const EDatabaseError &e) {
-            EXPECT_TRUE(refusedHere) << what.toStdString();
-            EXPECT_TRUE(e.message().contains(QStringLiteral("„%1“").arg(QLatin1String(c.column)), Qt::CaseInsensitive))
-                << e.what();
-            EXPECT_TRUE(field.isNull()) << what.toStdString();
+        for (int way = 0; way < ways; ++way) {
+            const int kod = i * Ways + way;
+            const std::string what = QStringLiteral("%1 %2 way %3").arg(QLatin1String(c.column), c.value.toString()).arg(way).toStdString();
+            QString message;
+            switch (Way(way)) {
+            case Field: {
+                ds->append();
+                ds->fieldByName(QStringLiteral("Kod")).setValue(kod);
+                TField &field = ds->fieldByName(QLatin1String(c.column));
+                message = messageOf([&] { field.setValue(c.value); });
+                if (message != QLatin1String("<no error>")) {
+                    EXPECT_TRUE(field.isNull()) << what;
+                }
+                ds->post();
+                break;
+            }
+            case Execute:
+                message = messageOf([&] {
+                    conn->execute(QStringLiteral("insert into Castky (Kod, %1) values (?, ?)").arg(QLatin1String(c.column)),
+                                  {kod, c.value});
+                });
+                break;
+            case Command:
+                message = messageOf([&] {
+                    TCommand command(conn.get());
+                    command.setCommandText(insert(c.column));
+                    command.parameters().paramByName("k").setValue(kod);
+                    command.parameters().paramByName("v").setValue(c.value);
+                    command.execute();
+                });
+                break;
+            case DataSetStatement:
+                message = messageOf([&] {
+                    auto statement = query(insert(c.column));
+                    statement->parameters().paramByName("k").setValue(kod);
+                    statement->parameters().paramByName("v").setValue(c.value);
+                    statement->execSQL();
+                });
+                break;
+            case Ways:
+                break;
+            }
+            if (refusedHere(c.stored)) {
+                EXPECT_TRUE(message.contains(QStringLiteral("„%1“").arg(QLatin1String(c.column)), Qt::CaseInsensitive)
+                            && message.contains(QStringLiteral("nevejde")))
+                    << what << ' ' << message.toStdString();
+            } else {
+                EXPECT_EQ(message, QStringLiteral("<no error>")) << what;
+            }
         }
-        ds->post();
     }
     for (int i = 0; i < int(std::size(cases)); ++i) {
         const auto &c = cases[i];
         const QString column = QLatin1String(c.column) == QLatin1String("Castka") ? QStringLiteral("cast(Castka * 100 as bigint)")
                                                                                   : QLatin1String(c.column);
-        const QVariant stored = scalar(QStringLiteral("select %1 from Castky where Kod = %2").arg(column).arg(i));
-        const bool refusedHere = c.stored == refused && (firebird() || QLatin1String(c.column) == QLatin1String("Castka"));
-        const QString expected = refusedHere ? QStringLiteral("NULL")
-                                             : c.stored == refused ? c.value.toString() : QLatin1String(c.stored);
-        EXPECT_EQ(stored.isNull() ? QStringLiteral("NULL") : stored.toString(), expected)
-            << c.column << ' ' << c.value.toString().toStdString();
-    }
-    // A statement's own parameters are held to their columns too on
-    // Firebird, whose driver would hand the server the wrapped integer.
-    if (firebird()) {
-        EXPECT_TRUE(messageOf([&] {
-                        conn->execute(QStringLiteral("insert into Castky (Kod, Castka) values (?, ?)"), {100, 99999999999.0});
-                    }).contains(QStringLiteral("nevejde")));
-        EXPECT_TRUE(messageOf([&] {
-                        conn->execute(QStringLiteral("update Castky set Pocet = ? where Kod = 0"), {40000});
-                    }).contains(QStringLiteral("nevejde")));
-        conn->execute(QStringLiteral("insert into Castky (Kod, Castka) values (?, ?)"), {101, 2.675});
-        EXPECT_EQ(scalar(QStringLiteral("select cast(Castka * 100 as bigint) from Castky where Kod = 101")).toLongLong(), 268);
-        EXPECT_TRUE(scalar(QStringLiteral("select Kod from Castky where Kod = 100")).isNull());
+        const QString expected = refusedHere(c.stored) ? QStringLiteral("NULL")
+                                 : c.stored == wide    ? c.value.toString()
+                                                       : QLatin1String(c.stored);
+        for (int way = 0; way < ways; ++way) {
+            const QVariant stored = scalar(QStringLiteral("select %1 from Castky where Kod = %2").arg(column).arg(i * Ways + way));
+            EXPECT_EQ(stored.isNull() ? QStringLiteral("NULL") : stored.toString(), expected)
+                << c.column << ' ' << c.value.toString().toStdString() << " way " << way;
+        }
     }
 }
 
@@ -240,6 +293,25 @@ TEST(StoredNumber, TheRefusalSaysWhatTheColumnHolds)
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, DataSetNumbers, testing::Values(Backend::SQLite, Backend::Firebird), backendName);
+
+// A real SQLite keeps in a whole-number column beyond what 64 bits hold is
+// read and shown as it is, with the rest of its rows.
+class SQLiteWholeNumbers : public DbTest {};
+
+TEST_P(SQLiteWholeNumbers, ARealBeyondSixtyFourBitsIsShownAsItIs)
+{
+    exec(QStringLiteral("create table Kusy (Kod integer not null primary key, Pocet integer)"));
+    exec(QStringLiteral("insert into Kusy values (1, 1e30)"));
+    exec(QStringLiteral("insert into Kusy values (2, 7)"));
+    auto ds = query(QStringLiteral("select Kod, Pocet from Kusy order by Kod"));
+    ds->open();
+    QStringList texts;
+    for (ds->first(); !ds->eof(); ds->next())
+        texts << ds->fieldByName(QStringLiteral("Pocet")).asString();
+    EXPECT_EQ(texts, (QStringList{formatFloatGeneral(1e30), QStringLiteral("7")}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, SQLiteWholeNumbers, testing::Values(Backend::SQLite), backendName);
 
 // What SQLite computes, typed from its text: the columns it names resolved by
 // SQLite, the functions and operators by what they give.
