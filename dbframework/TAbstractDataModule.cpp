@@ -20,6 +20,7 @@
 #include "TDBStructure.h"
 #include "TDataSet.h"
 #include "TGConfigurationContainer.h"
+#include "TerminationSignal.h"
 #include "UserAndComputerName.h"
 #include "WaitCursor.h"
 #include "WholeSaveFile.h"
@@ -494,6 +495,7 @@ int TAbstractDataModule::connectToDatabase(bool login, bool allowCommandLine)
 {
     m_structure->clear();
     m_connection->close();
+    QString unchecked; // why the check of the file's pages said nothing
     if (isFileMode()) {
         const QString path = getMDBDatabasePath();
         if (path.isEmpty()) {
@@ -521,10 +523,13 @@ int TAbstractDataModule::connectToDatabase(bool login, bool allowCommandLine)
             TConnection probe(probeString.toString());
             probe.open();
             refusal = unusableDatabase(probe, path);
-            if (refusal.isEmpty())
-                if (const QString damage = sqliteDamageReason(probe.database(), kDamageCheckBound); !damage.isEmpty())
-                    refusal = QStringLiteral("Databázi \"%1\" nelze použít: %2").arg(path, damage);
             probe.close();
+            if (refusal.isEmpty()) {
+                const TSQLiteDamage check = sqliteDamageCheck(path, companions.isEmpty(), kDamageCheckBound);
+                if (!check.damage.isEmpty())
+                    refusal = QStringLiteral("Databázi \"%1\" nelze použít: %2").arg(path, check.damage);
+                unchecked = check.unchecked;
+            }
         } catch (const TGException &) {
             // Its opening fails again below, with its message.
         }
@@ -567,6 +572,9 @@ int TAbstractDataModule::connectToDatabase(bool login, bool allowCommandLine)
         WarnInfoMsg(QStringLiteral("Databáze \"%1\" je jen pro čtení: její soubor nebo disk nelze zapisovat.\r"
                                    "Program z ní může jen číst, žádnou změnu do ní neuloží.")
                         .arg(m_connection->parsedConnectionString().value(QStringLiteral("Data Source"))));
+    // Neither sound nor damaged: the user is told the check did not end.
+    if (!unchecked.isEmpty() && !terminationRequested())
+        WarnInfoMsg(QStringLiteral("Databáze \"%1\": %2").arg(getMDBDatabasePath(), unchecked));
     m_structure->loadFromDatabase();
     m_security->loadSecuritySettingsFromDatabase();
     // Passwords of older versions become hashes before anyone logs in; what

@@ -82,10 +82,10 @@ QStringList applicationTables()
     return {SystemTableNames::SYS_DDEF, SystemTableNames::SYS_USR};
 }
 
-void checkUnpackedDatabase(const QString &unpacked)
+void checkUnpackedDatabase(const QString &unpacked, const std::function<bool()> &stop)
 {
     try {
-        checkSQLiteDatabase(unpacked, applicationTables());
+        checkSQLiteDatabase(unpacked, applicationTables(), stop);
     } catch (const ESQLiteFileError &e) {
         throw ECompressionManagerError(e.message() + kCannotRestore);
     }
@@ -127,7 +127,7 @@ TUnpackedDatabase unpackDatabaseForRestore(TBackupHost &host, TCompressionManage
     if (archive.sqliteFile) {
         if (archive.checking)
             archive.checking();
-        runBesideWindows([&] { checkUnpackedDatabase(unpacked.file); });
+        runBesideWindows([&] { checkUnpackedDatabase(unpacked.file, archive.stopRequested); });
     }
     refuseWhenOthersConnected(host, archive.connectionString);
     // A program asked to end (SIGTERM) meanwhile replaces nothing.
@@ -228,10 +228,33 @@ const TDroppedKind kUnknownPassages{QStringLiteral("HistoriePruchodu"),
 // The most rows read of a table (8 bytes each kept): past it the loss is not known.
 constexpr qint64 kMostRows = 10'000'000;
 
+// Whether a trigger of its own hangs on the table, other than the one the
+// program gives Firebird's tables with a name key (TK_…). The program makes
+// none on SQLite.
+bool foreignTriggerOn(TConnection &connection, const QString &table)
+{
+    QSqlQuery q(connection.database());
+    q.setForwardOnly(true);
+    if (connection.isFirebird()) {
+        q.prepare(QStringLiteral("select count(*) from rdb$triggers where rdb$relation_name = ? "
+                                 "and coalesce(rdb$system_flag, 0) = 0 and rdb$trigger_name <> ?"));
+        q.addBindValue(table.toUpper());
+        q.addBindValue((QStringLiteral("TK_") + table.toUpper()).left(31));
+    } else {
+        q.prepare(QStringLiteral("select count(*) from sqlite_master where type = 'trigger' and tbl_name = ? "
+                                 "collate nocase"));
+        q.addBindValue(table);
+    }
+    // A catalogue that cannot be read is no database of the program's.
+    return !q.exec() || !q.next() || q.value(0).toInt() > 0;
+}
+
 // A table of the name is there, and it is a plain table: a view, a virtual
 // table or a table computed from others in its place could make a read of it
-// endless. In a restored database (foreign) that refuses the restore, in the
-// database itself it leaves the loss unknown. False when there is none of the name.
+// endless. In a restored database (foreign) that refuses the restore, and so
+// does a trigger on it, which would run foreign work at each punch the
+// program then writes; in the database itself it leaves the loss unknown.
+// False when there is none of the name.
 bool plainTableThere(TConnection &connection, const QString &table, bool foreign)
 {
     QSqlQuery q(connection.database());
@@ -256,12 +279,19 @@ bool plainTableThere(TConnection &connection, const QString &table, bool foreign
         plain = q.value(0).toString() == QLatin1String("table") &&
                 !q.value(1).toString().simplified().startsWith(QLatin1String("create virtual"));
     }
-    if (!plain && !foreign)
-        return false;
+    q.finish();
+    if (!foreign)
+        return plain;
     if (!plain)
         throw ECompressionManagerError(
             QStringLiteral("Databáze v archívu nemá tabulku %1: na jejím místě je pohled nebo jiný objekt, jehož "
                            "čtení nemusí skončit. Taková databáze není databází programu.")
+                .arg(table) +
+            kCannotRestore);
+    if (foreignTriggerOn(connection, table))
+        throw ECompressionManagerError(
+            QStringLiteral("Databáze v archívu má u tabulky %1 spoušť (trigger), jakou program nezakládá: spouštěla "
+                           "by cizí příkazy při každém zápisu do tabulky. Taková databáze není databází programu.")
                 .arg(table) +
             kCannotRestore);
     return true;

@@ -31,8 +31,10 @@ void removeStaleBackupFolders();
 QString fileNamePart(const QString &path);
 // The tables every database of the application holds.
 QStringList applicationTables();
-// Raises unless the unpacked SQLite file is sound and holds the application's tables.
-void checkUnpackedDatabase(const QString &unpacked);
+// Raises unless the unpacked SQLite file is sound and holds the application's
+// tables; EAbort once stop (asked from the calling thread) answers or the
+// program is asked to end.
+void checkUnpackedDatabase(const QString &unpacked, const std::function<bool()> &stop = {});
 // Raises when the roster lists other computers on the database.
 void refuseWhenOthersConnected(TBackupHost &host, const QString &connectionString);
 
@@ -54,6 +56,8 @@ struct TRestoreArchive {
     bool sqliteFile = true;
     // Told before the file is checked.
     std::function<void()> checking;
+    // The Storno of the check, asked beside the windows while it works.
+    std::function<bool()> stopRequested;
 };
 // The unpacked database file, in a private folder removed with this object.
 struct TUnpackedDatabase {

@@ -1,6 +1,7 @@
 #include "SQLiteDatabaseFile.h"
 
 #include "DatabaseErrors.h"
+#include "SQLiteCheck.h"
 #include "SQLiteHandle.h"
 #include "SystemErrorText.h"
 #include "TerminationSignal.h"
@@ -60,31 +61,33 @@ void copySQLiteDatabase(const QString &source, const QString &target, int busyTi
                                .arg(source, target, cause));
 }
 
-void checkSQLiteDatabase(const QString &file, const QStringList &requiredTables)
+void checkSQLiteDatabase(const QString &file, const QStringList &requiredTables, const std::function<bool()> &stop,
+                         std::chrono::milliseconds bound)
 {
-    TSQLiteHandle db(file, TSQLiteHandle::TMode::ReadOnly);
-    // The check of a large file takes long: a program asked to end stops it.
-    sqlite3_progress_handler(
-        db.get(), 1000, [](void *) { return terminationRequested() ? 1 : 0; }, nullptr);
-    QVariantList integrity;
-    try {
-        integrity = db.column(QStringLiteral("PRAGMA integrity_check"));
-    } catch (const ESQLiteFileError &) {
-        if (terminationRequested())
-            throw EAbort(QString());
+    const TSQLiteCheck check = runSQLiteCheck(file, false, QStringLiteral("PRAGMA integrity_check(5)"),
+                                              std::chrono::steady_clock::now() + bound, stop);
+    switch (check.end) {
+    case TSQLiteCheck::TEnd::Stopped:
+        throw EAbort(QString());
+    case TSQLiteCheck::TEnd::TimedOut:
+        throw ESQLiteFileError(QStringLiteral("Kontrola databáze: \"%1\" nebyla dokončena, trvala déle než %2 s. "
+                                              "Databázi, o níž se neví, zda je celá, nelze použít.")
+                                   .arg(file)
+                                   .arg((bound.count() + 999) / 1000));
+    case TSQLiteCheck::TEnd::Failed: {
         // So damaged that the check itself cannot read it, or no database at all.
-        const int rc = sqlite3_errcode(db.get()) & 0xff;
-        if (rc != SQLITE_CORRUPT && rc != SQLITE_NOTADB)
-            throw;
-        throw ESQLiteFileError(QStringLiteral("Databáze: \"%1\" je poškozená!\r%2")
-                                   .arg(file, databaseErrorMessage(QString::fromUtf8(sqlite3_errmsg(db.get())))));
+        const QString words = databaseErrorMessage(check.error);
+        if (check.errorCode != SQLITE_CORRUPT && check.errorCode != SQLITE_NOTADB)
+            throw ESQLiteFileError(QStringLiteral("Databázi: \"%1\" nelze zkontrolovat!\r%2").arg(file, words));
+        throw ESQLiteFileError(QStringLiteral("Databáze: \"%1\" je poškozená!\r%2").arg(file, words));
     }
-    if (integrity.size() != 1 || integrity.first().toString() != QLatin1String("ok")) {
-        QStringList problems;
-        for (const QVariant &v : integrity.mid(0, 5))
-            problems << v.toString();
-        throw ESQLiteFileError(QStringLiteral("Databáze: \"%1\" je poškozená!\r%2").arg(file, problems.join(QLatin1Char('\r'))));
+    case TSQLiteCheck::TEnd::Answered:
+        break;
     }
+    if (check.rows != QStringList{QStringLiteral("ok")})
+        throw ESQLiteFileError(
+            QStringLiteral("Databáze: \"%1\" je poškozená!\r%2").arg(file, check.rows.join(QLatin1Char('\r'))));
+    TSQLiteHandle db(file, TSQLiteHandle::TMode::ReadOnly);
     QStringList present;
     for (const QVariant &v : db.column(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'")))
         present << v.toString().toUpper();

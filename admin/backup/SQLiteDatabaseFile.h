@@ -8,6 +8,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
+#include <functional>
+
 // A failure with SQLite's words.
 KVORIX_EXCEPTION(ESQLiteFileError, TGException)
 
@@ -16,9 +19,15 @@ KVORIX_EXCEPTION(ESQLiteFileError, TGException)
 // source is opened read-only, never changed. The target is created anew.
 void copySQLiteDatabase(const QString &source, const QString &target, int busyTimeoutMs = 10000);
 
+// How long the check of a restored database's pages may work at most.
+inline constexpr std::chrono::milliseconds kSQLiteCheckBound{120000};
 // Raises ESQLiteFileError unless the file is a database whose
-// "PRAGMA integrity_check" answers "ok" and which holds every named table.
-void checkSQLiteDatabase(const QString &file, const QStringList &requiredTables);
+// "PRAGMA integrity_check" answers "ok" and which holds every named table;
+// also when the check has not ended within the bound. The check runs beside
+// the calling thread, which asks stop while it works: once it answers, or the
+// program is asked to end, it raises EAbort within moments.
+void checkSQLiteDatabase(const QString &file, const QStringList &requiredTables,
+                         const std::function<bool()> &stop = {}, std::chrono::milliseconds bound = kSQLiteCheckBound);
 
 // Whether a connection of this program or of another one has the database
 // open: the probe asks for the exclusive lock, which an open connection of a

@@ -320,6 +320,7 @@ bool TDatabaseBackup::restoreFileDatabaseFrom(const QString &database, const QSt
     source.checking = [&] {
         progress->SetOneDetailLabelCaption(0, QStringLiteral("Probíhá kontrola obnovované databáze..."));
     };
+    source.stopRequested = [&progress] { return progress->cancelPending(); };
     const TUnpackedDatabase restored = unpackDatabaseForRestore(m_host, m_manager, source, [&] {
         try {
             runManager(*progress, false, cancelQuestion, true);

@@ -302,6 +302,7 @@ bool TListedDatabasesBackup::restoreFirm(const TListedDatabase &firmEntry, const
     source.noNameText = QStringLiteral("Zdrojový archív: \"%1\" nemá připojen původní název databáze!");
     // An archive goes back only over the firm whose database file it holds.
     source.requiredName = QFileInfo(database).fileName();
+    source.stopRequested = [&progress] { return progress.cancelPending(); };
     source.otherNameRefusal = [&](const QString &comment) {
         return QStringLiteral("Archív: \"%1\" obsahuje databázi: \"%2\", firma: \"%3\" však má databázi: \"%4\"!")
             .arg(archive, comment, firm->firm, database);

@@ -33,8 +33,8 @@ private:
 };
 
 // The waiting window of the check of a database file's pages at the start:
-// its Storno, or a signal that ends the program, ends the check, which finds
-// nothing then.
+// its Storno, or a signal that ends the program, ends the check, which then
+// says it did not end.
 class TDamageCheckIndicator : public TLockWaitIndicator {
 public:
     TDamageCheckIndicator() : m_window(gtr("Kontroluje se soubor databáze ..."), 500, true) {}

@@ -2,7 +2,7 @@
 
 #include "DatabaseErrors.h"
 #include "LockWait.h"
-#include "TUserSQLGuard.h"
+#include "SQLiteCheck.h"
 
 #include <QSqlDatabase>
 #include <QSqlDriver>
@@ -93,22 +93,32 @@ QString sqliteUnreadableReason(const QSqlDatabase &database)
     return databaseErrorMessage(database, q.lastError());
 }
 
-QString sqliteDamageReason(const QSqlDatabase &database, std::chrono::milliseconds bound)
+TSQLiteDamage sqliteDamageCheck(const QString &file, bool unchanging, std::chrono::milliseconds bound)
 {
-    if (!handleOf(database))
-        return {};
-    const TSQLiteWorkBound work(database, std::chrono::steady_clock::now() + bound,
-                                t_damageCheckIndicator ? t_damageCheckIndicator() : nullptr);
-    QSqlQuery q(database);
-    q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("PRAGMA quick_check(1)")) || !q.next()) {
-        if (work.interrupted())
-            return {};
-        return databaseErrorMessage(database, q.lastError());
+    const std::unique_ptr<TLockWaitIndicator> window = t_damageCheckIndicator ? t_damageCheckIndicator() : nullptr;
+    const TSQLiteCheck check = runSQLiteCheck(file, unchanging, QStringLiteral("PRAGMA quick_check(1)"),
+                                              std::chrono::steady_clock::now() + bound,
+                                              [&window] { return window && window->pulse(); });
+    TSQLiteDamage found;
+    switch (check.end) {
+    case TSQLiteCheck::TEnd::Answered:
+        if (check.rows.value(0) != QLatin1String("ok"))
+            found.damage = QStringLiteral("Soubor databáze je poškozený (kontrola jeho stránek našla chyby).");
+        break;
+    case TSQLiteCheck::TEnd::Failed:
+        found.damage = databaseErrorMessage(check.error);
+        break;
+    case TSQLiteCheck::TEnd::TimedOut:
+        found.unchecked = QStringLiteral("Kontrola stránek souboru databáze nebyla dokončena, trvala déle než %1 s. "
+                                         "Zda je soubor poškozený, nebylo zjištěno.")
+                              .arg((bound.count() + 999) / 1000);
+        break;
+    case TSQLiteCheck::TEnd::Stopped:
+        found.unchecked = QStringLiteral("Kontrola stránek souboru databáze byla zastavena. "
+                                         "Zda je soubor poškozený, nebylo zjištěno.");
+        break;
     }
-    if (q.value(0).toString() == QLatin1String("ok"))
-        return {};
-    return QStringLiteral("Soubor databáze je poškozený (kontrola jeho stránek našla chyby).");
+    return found;
 }
 
 void setDamageCheckIndicator(std::function<std::unique_ptr<TLockWaitIndicator>()> make)

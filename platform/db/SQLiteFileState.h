@@ -39,11 +39,19 @@ bool sqliteOpenedReadOnly(const QSqlDatabase &database);
 // schema reads.
 QString sqliteUnreadableReason(const QSqlDatabase &database);
 
-// Why the connection's SQLite database is damaged, as its pages' check
-// (PRAGMA quick_check) finds within the time given, in the program's words;
-// empty when it found nothing, also when the time or the Storno of its
-// waiting window did not let it end.
-QString sqliteDamageReason(const QSqlDatabase &database, std::chrono::milliseconds bound);
+// What the check of a SQLite file's pages (PRAGMA quick_check) at the start
+// finds within the time given, on a connection of its own beside the calling
+// thread (SQLiteCheck.h), in the program's words.
+struct TSQLiteDamage {
+    // Why the file is damaged; empty when the check found nothing.
+    QString damage;
+    // Why the check said nothing: the time ran out, or it was stopped (the
+    // Storno of its waiting window, the program asked to end); empty when it
+    // ended.
+    QString unchecked;
+};
+// unchanging: the file is read as one that does not change (no journal).
+TSQLiteDamage sqliteDamageCheck(const QString &file, bool unchanging, std::chrono::milliseconds bound);
 // Registers the waiting window of the calling thread's checks of a file's
 // pages (the window thread's); an empty function takes it back.
 void setDamageCheckIndicator(std::function<std::unique_ptr<TLockWaitIndicator>()> make);

@@ -81,21 +81,29 @@ TEST_F(AttendanceDropped, PunchesAndPassagesOfUnknownCardsReadSinceTheBackupAreC
 
 TEST_F(AttendanceDropped, OnlyPlainTablesOfTheArchiveAreRead)
 {
-    // Whatever stands in the table's place in the archive's database is
-    // refused before anything is read of it.
-    const QString refused = QStringLiteral("na jejím místě je pohled");
+    // Whatever stands in the table's place in the archive's database, or
+    // hangs on it, is refused before anything is read of it.
+    const QString aView = QStringLiteral(": na jejím místě je pohled");
     struct Case {
         const char *what;
         QString table, replacement;
+        bool dropped; // the replacement takes the table's place
+        QString refused;
     } cases[] = {
         {"an endless view of punches", QStringLiteral("PuvodniDochazka"),
          QStringLiteral("create view PuvodniDochazka as with recursive n(i) as (select 1 union all select i + 1 "
                         "from n) select 'x' as RC, 'y' as OsobniCislo, 'z' as DatumNastupu, i as DatumCasOperace, "
-                        "0 as VlozenoManualne from n")},
+                        "0 as VlozenoManualne from n"),
+         true, aView},
         {"a view of passages", QStringLiteral("HistoriePruchodu"),
          QStringLiteral("create view HistoriePruchodu as select a.RC as Terminal, a.DatumCasOperace as "
                         "DatumCasPruchodu, b.RC as Karta, null as RC, 0 as VlozenoManualne from PuvodniDochazka a, "
-                        "PuvodniDochazka b")},
+                        "PuvodniDochazka b"),
+         true, aView},
+        {"a trigger on punches", QStringLiteral("PuvodniDochazka"),
+         QStringLiteral("create trigger Cizi after insert on PuvodniDochazka begin "
+                        "delete from HistoriePruchodu; end"),
+         false, QStringLiteral(" spoušť (trigger), jakou program nezakládá")},
     };
     const auto fresh = [this] {
         QFile::remove(dir.filePath(QStringLiteral("live.db")));
@@ -108,7 +116,8 @@ TEST_F(AttendanceDropped, OnlyPlainTablesOfTheArchiveAreRead)
         {
             TConnection archived(connectionOf(QStringLiteral("archived.db")));
             archived.open();
-            archived.execute(QStringLiteral("drop table ") + c.table);
+            if (c.dropped)
+                archived.execute(QStringLiteral("drop table ") + c.table);
             archived.execute(c.replacement);
         }
         try {
@@ -116,7 +125,7 @@ TEST_F(AttendanceDropped, OnlyPlainTablesOfTheArchiveAreRead)
                                        connectionOf(QStringLiteral("archived.db")));
             ADD_FAILURE() << "read";
         } catch (const ECompressionManagerError &e) {
-            EXPECT_TRUE(e.message().contains(c.table + QStringLiteral(": ") + refused)) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(c.table + c.refused)) << e.message().toStdString();
         }
     }
     // The Storno ends the reading, with nothing to ask.

@@ -955,8 +955,40 @@ TEST_P(BackupInterruptionTest, TheRestoresComparisonWithTheArchiveEndsWithinSeco
         EXPECT_LT(run.gbakMs, 60000); // the tool's start, the unpacking and a gbak besides
         EXPECT_EQ(rows().first, 5000);
     }
+    // A trigger of another's making on the table.
+    conn->execute(firebird() ? QStringLiteral("create trigger Cizi for PuvodniDochazka before insert as begin end")
+                             : QStringLiteral("create trigger Cizi after insert on PuvodniDochazka begin select 1; end"));
+    backUp();
+    conn->execute(QStringLiteral("drop trigger Cizi"));
+    {
+        const TToolRun run = restoreWith("--storno-at never");
+        EXPECT_EQ(run.exitCode, 1) << run.output.toStdString();
+        EXPECT_TRUE(run.output.contains(QStringLiteral("spoušť (trigger), jakou program nezakládá")))
+            << run.output.toStdString();
+        EXPECT_EQ(rows().first, 5000);
+    }
     if (firebird())
         return; // a computed column, Firebird's way to a slow table, is refused as the view is
+
+    // A large file, mostly one table: its check ends at the Storno and at SIGTERM.
+    conn->execute(QStringLiteral("create table Velka (ID integer primary key, V blob)"));
+    conn->execute(QStringLiteral("insert into Velka with recursive n(i) as (select 1 union all select i + 1 from n "
+                                 "where i < 6000) select i, zeroblob(16000) from n"));
+    backUp();
+    conn->execute(QStringLiteral("drop table Velka"));
+    for (const char *option : {"--storno-at check", "--term-at check"}) {
+        SCOPED_TRACE(option);
+        const TToolRun run = restoreWith(option);
+        const QRegularExpressionMatch storno =
+            QRegularExpression(QStringLiteral("<STORNO (\\d+)>")).match(run.output);
+        const qint64 asked = storno.hasMatch() ? storno.captured(1).toLongLong() : run.termSent;
+        ASSERT_GE(asked, 0) << run.output.toStdString();
+        EXPECT_LE(run.ended - asked, 5000) << run.output.toStdString();
+        EXPECT_EQ(run.exitCode, 2) << run.output.toStdString();
+        EXPECT_FALSE(run.output.contains(QStringLiteral("Probíhá porovnání"))) << "the check went on after the stop";
+        EXPECT_FALSE(run.output.contains(QStringLiteral("<CONFIRM"))) << "asked after the stop";
+        EXPECT_EQ(rows().first, 5000);
+    }
 
     // A real table whose every row takes long to read.
     addRows(5001, kArchived);

@@ -24,9 +24,10 @@
 //     --term N      SIGTERM this program at the Nth move of a progress bar
 //     --term-at H   SIGTERM this program at a step of the work: "replace"
 //                   (as for --kill-at), "compare" (a moment into the restore's
-//                   comparison of attendance, which the restore then makes)
+//                   comparison of attendance, which the restore then makes),
+//                   "check" (the start of the check of the restored file)
 //     --term-signal HUP|INT  SIGHUP or SIGINT instead of SIGTERM
-//     --storno-at H press Storno at a step of the work: "compare" (as above);
+//     --storno-at H press Storno at a step of the work: "compare", "check" (as above);
 //                   "never" makes the comparison and presses nothing
 // The program ends at SIGTERM as the windowed program does (every event loop
 // quits); it prints "<SIGTERM t>" with the moment (steady clock, ms) it sent
@@ -124,12 +125,17 @@ protected:
     {
         if (!text.isEmpty())
             print(QStringLiteral("<DETAIL %1>").arg(text));
-        // A moment into the comparison, which runs beside the windows.
-        if (text.startsWith(QStringLiteral("Probíhá porovnání")) &&
-            (g_options.termAtStep == QLatin1String("compare") || g_options.stornoAtStep == QLatin1String("compare")))
-            std::thread([this] {
-                std::this_thread::sleep_for(std::chrono::milliseconds(300));
-                if (g_options.stornoAtStep == QLatin1String("compare")) {
+        // A moment into the check or the comparison, which run beside the windows.
+        const auto reaches = [&text](const QString &step) {
+            return (step == QLatin1String("compare") && text.startsWith(QStringLiteral("Probíhá porovnání"))) ||
+                   (step == QLatin1String("check") && text.startsWith(QStringLiteral("Probíhá kontrola")));
+        };
+        // The check is stopped as it starts: a test's file is checked in moments.
+        const int afterMs = text.startsWith(QStringLiteral("Probíhá kontrola")) ? 0 : 300;
+        if (reaches(g_options.termAtStep) || reaches(g_options.stornoAtStep))
+            std::thread([this, storno = reaches(g_options.stornoAtStep), afterMs] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(afterMs));
+                if (storno) {
                     print(QStringLiteral("<STORNO %1>").arg(steadyMs()));
                     requestCancel();
                 } else {
