@@ -34,6 +34,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -91,10 +92,25 @@ public:
         const QString stop = m_folder + QStringLiteral("/stop");
         if (!waitUntil([&] { return file.exists() || QFile::exists(stop); }, kTurn) || !file.open(QIODevice::ReadOnly))
             return std::nullopt;
+        takeTheScreen();
         return QString::fromUtf8(file.readAll());
     }
 
 private:
+    // This program's front window activated and raised through the window
+    // manager, as a click on its frame does: the other's may lie over it.
+    static void takeTheScreen()
+    {
+        QWidget *front = QApplication::activeModalWidget();
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (!front && top->isVisible() && qobject_cast<QMainWindow *>(top))
+                front = top;
+        if (!front)
+            return;
+        xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(front->winId())});
+        waitUntil([front] { return front->isActiveWindow(); });
+    }
+
     QString m_folder;
 };
 
@@ -522,7 +538,7 @@ TEST_P(TwoPrograms, AFavouriteAndATerminalsOperationsChangedInTwoProgramsKeepEac
     std::cout << "The second's OK told: " << secondSaved->toStdString() << std::endl;
     EXPECT_EQ(allowedOperations(), QStringList{QStringLiteral("P")});
 
-    ASSERT_TRUE(second.waitForFinished(kTurn));
+    ASSERT_TRUE(second.state() == QProcess::NotRunning || second.waitForFinished(kTurn));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0) << "the second clerk's steps failed (see its output above)";
 }
