@@ -67,7 +67,7 @@ void ClerkJourney::SetUp()
     QDir::setCurrent(m_userHome.path());
     // The program's own opening runs; only the desktop behind it is stood in for.
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &desktop, "open");
-    ASSERT_TRUE(startOnTestDatabase(arguments()));
+    ASSERT_TRUE(startProgram());
     takeMessages();
     showMessageBoxes = true;
     watchForUnansweredMessages();

@@ -29,6 +29,8 @@ protected:
     void TearDown() override;
     // The program's command line.
     virtual QStringList arguments() const { return {}; }
+    // Starts the program before the clerk's first key: on the test's database.
+    virtual ::testing::AssertionResult startProgram() { return startOnTestDatabase(arguments()); }
 
     static constexpr int kWait = kvorix::testkit::kInputWait;
 
