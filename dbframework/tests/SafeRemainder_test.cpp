@@ -29,6 +29,13 @@ TEST(SafeRemainder, WritesEachDivisorAsItsAbsoluteValue)
          "select 'mod(1, -1)', \"MOD\", x.mod(1, 2) -- mod(a, b)\nfrom t"},
         {"select mod(a) from t", "select mod(a) from t"},
         {"select modus(a, b) from t", "select modus(a, b) from t"},
+        {"insert into Z values (?, 'K' || ?, dateadd(? second to timestamp '2024-01-01 00:00:00'), mod(?, 7))",
+         "insert into Z values (?, 'K' || ?, dateadd(? second to timestamp '2024-01-01 00:00:00'), mod(?, ABS(7)))"},
+        {"insert into Z values (:i, 'K' || :i, mod(:i, 7))", "insert into Z values (:i, 'K' || :i, mod(:i, ABS(7)))"},
+        {"execute block as declare i integer = 1; begin while (i <= 10) do begin insert into Z values (:i, 'K' || :i, "
+         "dateadd(:i second to timestamp '2024-01-01 00:00:00'), mod(:i, 7)); i = i + 1; end end",
+         "execute block as declare i integer = 1; begin while (i <= 10) do begin insert into Z values (:i, 'K' || :i, "
+         "dateadd(:i second to timestamp '2024-01-01 00:00:00'), mod(:i, ABS(7))); i = i + 1; end end"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(withSafeRemainders(QString::fromUtf8(c.statement)), QString::fromUtf8(c.sent)) << c.statement;

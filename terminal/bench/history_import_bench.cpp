@@ -100,6 +100,20 @@ struct Database {
             "Terminal varchar(10), Poznamka varchar(40), primary key (RC, OsobniCislo, DatumNastupu))",
             "create table StavTerminalu (KodTerminalu varchar(10) not null primary key, CasPoslednihoNacteni datetime, "
             "NeuspesnychNacteni integer, CasPoslednihoNastaveni datetime, NeuspesnychNastaveni integer)",
+            // Reads a terminal has not confirmed yet, kept for every computer of a server.
+            "create table NepotvrzenaCteni (KodTerminalu char(10) not null, Cteni char(36) not null, "
+            "Poradi integer not null, Kopie char(64), Od datetime, Ulozeno smallint default 0 not null, "
+            "Potvrzeno smallint default 0 not null, DalsiPrvni char(250), DalsiZCteni integer, DalsiPozice integer, "
+            "PosledniZustava integer, primary key (KodTerminalu, Cteni))",
+            "create table ZaznamyNepotvrzenychCteni (KodTerminalu char(10) not null, Cteni char(36) not null, "
+            "Davka integer not null, Zaznamy blob not null, primary key (KodTerminalu, Cteni, Davka))",
+            // What each computer's account holds in its spool, and records kept aside.
+            "create table CekajiciZaznamy (KodTerminalu char(10) not null, Pocitac char(64) not null, "
+            "Ucet char(64) not null, Pocet integer default 0 not null, Zmeneno datetime, "
+            "primary key (KodTerminalu, Pocitac, Ucet))",
+            "create table OdlozeneZaznamy (Zaznam char(36) not null primary key, KodTerminalu varchar(250) not null, "
+            "Karta varchar(250), KodOperace varchar(250), DatumCas varchar(40), Duvod varchar(250), "
+            "Odlozeno datetime not null)",
         };
         for (const char *table : tables) {
             QString text = QLatin1String(table);

@@ -170,7 +170,7 @@ struct FirebirdDb {
             conn->execute(QStringLiteral("create table Zdroj (Id integer not null primary key, Karta varchar(20), "
                                          "Kdy timestamp, Kod integer)"));
             conn->executeDirect(fbbench::fillBlock(rowsToRead, QStringLiteral(
-                "insert into Zdroj values (:i, 'K' || :i, dateadd(:i second to timestamp '2024-01-01 00:00:00'), mod(:i, 7))")));
+                "insert into Zdroj values (:i, 'K' || :i, dateadd(:i second to timestamp '2024-01-01 00:00:00'), :i - 7 * (:i / 7))")));
         }
     }
     ~FirebirdDb() { conn.reset(); } // before the database is dropped
