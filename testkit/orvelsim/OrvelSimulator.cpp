@@ -150,6 +150,8 @@ struct OrvelSimulator::Server {
         holdFromNextAck = false;
         heldFrom = from;
         heldLength = fromLength;
+        if (const auto whenHeld = std::exchange(onHold, {}))
+            whenHeld();
         return true;
     }
 
@@ -499,6 +501,7 @@ struct OrvelSimulator::Server {
     sockaddr_storage client{};
     socklen_t clientLength = 0;
     bool holdFromNextAck = false;
+    std::function<void()> onHold;
     QList<QByteArray> held;
     sockaddr_storage heldFrom{};
     socklen_t heldLength = 0;
@@ -573,10 +576,11 @@ void OrvelSimulator::setFaults(const OrvelFaults &faults)
     m_server->streamReply.clear();
 }
 
-void OrvelSimulator::holdFromNextAcknowledgement()
+void OrvelSimulator::holdFromNextAcknowledgement(std::function<void()> whenHeld)
 {
     KVORIX_SIM_LOCK;
     m_server->holdFromNextAck = true;
+    m_server->onHold = std::move(whenHeld);
 }
 
 bool OrvelSimulator::acknowledgementHeld() const
@@ -590,6 +594,7 @@ void OrvelSimulator::releaseHeld()
     KVORIX_SIM_LOCK;
     Server &s = *m_server;
     s.holdFromNextAck = false;
+    s.onHold = {};
     const QList<QByteArray> held = std::exchange(s.held, {});
     const sockaddr_storage client = s.client;
     const socklen_t clientLength = s.clientLength;

@@ -104,7 +104,10 @@ public:
     // sends after it, until releaseHeld() lets them arrive in their order:
     // the terminal does them then and answers that sender (a reader stopped
     // right as it acknowledged, whose requests go out when it continues).
-    void holdFromNextAcknowledgement();
+    // whenHeld runs in the simulator's thread the moment the acknowledgement
+    // is held, before its sender can time out and try again (to stop the
+    // sender right there).
+    void holdFromNextAcknowledgement(std::function<void()> whenHeld = {});
     bool acknowledgementHeld() const;
     void releaseHeld();
 

@@ -528,18 +528,26 @@ TEST_P(PunchOnce, AHolderStoppedAsItAcknowledgedLearnsTheTerminalKeptTheRecord)
     m_terminal->answerSlowly(true);
     m_first = reader(ownAccount(), {QStringLiteral("--watch"), QStringLiteral("--every"), QStringLiteral("1s")});
     ASSERT_TRUE(waitUntil([this] { return spooled() >= 10; }, 30000)) << said().toStdString();
-    m_terminal->holdFromNextAcknowledgement();
+    // Stopped the moment its acknowledgement is held: before its driver's
+    // attempts run out, however loaded the machine.
+    const auto holder = pid_t(m_first->processId());
+    m_terminal->holdFromNextAcknowledgement([holder] { ::kill(holder, SIGSTOP); });
     ASSERT_TRUE(waitUntil([this] { return m_terminal->acknowledgementHeld(); }, 30000)) << said().toStdString();
-    ::kill(pid_t(m_first->processId()), SIGSTOP);
     m_terminal->answerSlowly(false);
     const int taken = spooled();
     nextRead(otherComputersPossible() ? Next::OtherComputer : Next::OtherAccount);
     ASSERT_EQ(m_terminal->punchesLeft(), 0) << said().toStdString();
+    // The note may live only a moment in the file: the end of the read that
+    // lost its lease puts a fresh spool in its place. The spool as it stood is
+    // held open, so the note is seen in it or in the fresh one.
+    QFile asItStood(spoolPath());
+    ASSERT_TRUE(asItStood.open(QIODevice::ReadOnly));
     m_terminal->releaseHeld();
     ::kill(pid_t(m_first->processId()), SIGCONT);
-    const auto keptNoted = [this] {
+    const auto keptNoted = [this, &asItStood] {
         QFile file(spoolPath());
-        return file.open(QIODevice::ReadOnly) && file.readAll().contains("\n~k\t");
+        return (asItStood.seek(0) && asItStood.readAll().contains("\n~k\t"))
+            || (file.open(QIODevice::ReadOnly) && file.readAll().contains("\n~k\t"));
     };
     EXPECT_TRUE(waitUntil(keptNoted, 20000)) << said().toStdString();
     m_first->terminate();

@@ -60,7 +60,10 @@ public:
         m_sim.setFaults(faults);
     }
 
-    void holdFromNextAcknowledgement() override { m_sim.holdFromNextAcknowledgement(); }
+    void holdFromNextAcknowledgement(std::function<void()> whenHeld) override
+    {
+        m_sim.holdFromNextAcknowledgement(std::move(whenHeld));
+    }
     bool acknowledgementHeld() const override { return m_sim.acknowledgementHeld(); }
     void releaseHeld() override { m_sim.releaseHeld(); }
 

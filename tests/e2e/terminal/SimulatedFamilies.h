@@ -9,6 +9,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <functional>
 #include <memory>
 
 class SimulatedFamily {
@@ -60,7 +61,7 @@ public:
     // after it are held on the line until released, then arrive in their
     // order (a reader stopped right as it acknowledged); whether one is held.
     // Where the family acknowledges records one by one.
-    virtual void holdFromNextAcknowledgement() {}
+    virtual void holdFromNextAcknowledgement(std::function<void()> /*whenHeld*/) {}
     virtual bool acknowledgementHeld() const { return false; }
     virtual void releaseHeld() {}
 };
