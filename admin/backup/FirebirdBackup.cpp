@@ -257,6 +257,21 @@ void firebirdRestoreNew(const QString &backupFile, const TFirebirdDatabase &data
                                                   "přečetl (archív je poškozený nebo zkrácený).")
                                        .arg(QFileInfo(backupFile).fileName()));
     requireSuccess(result);
+    // A trigger of the database itself would run its work at every attachment
+    // of the program from the first one on, before the user agreed to anything.
+    int triggers = 0;
+    try {
+        triggers = firebirdDatabaseTriggerCount(database.name, database.user, database.password);
+    } catch (const TGException &e) {
+        throw EFirebirdBackupError(QStringLiteral("Obnovenou databázi nelze přečíst:\r") + e.message());
+    }
+    if (triggers > 0)
+        throw EFirebirdBackupError(
+            QStringLiteral("Databáze v záloze: \"%1\" má spouště (triggery) celé databáze (při připojení, transakci "
+                           "nebo změně struktury), jaké program nezakládá (počet: %2): spouštěly by cizí příkazy při "
+                           "každém připojení programu. Taková databáze není databází programu.")
+                .arg(QFileInfo(backupFile).fileName())
+                .arg(triggers));
 }
 
 QStringList firebirdMissingTables(const TFirebirdDatabase &database, const QStringList &requiredTables)

@@ -19,9 +19,11 @@ KVORIX_LAZY_FUNCTION(library, isc_detach_database)
 KVORIX_LAZY_FUNCTION(library, isc_drop_database)
 KVORIX_LAZY_FUNCTION(library, isc_dsql_describe)
 KVORIX_LAZY_FUNCTION(library, isc_dsql_describe_bind)
+KVORIX_LAZY_FUNCTION(library, isc_dsql_exec_immed2)
 KVORIX_LAZY_FUNCTION(library, isc_dsql_execute_immediate)
 KVORIX_LAZY_FUNCTION(library, isc_dsql_fetch)
 KVORIX_LAZY_FUNCTION(library, isc_dsql_prepare)
+KVORIX_LAZY_FUNCTION(library, isc_rollback_transaction)
 KVORIX_LAZY_FUNCTION(library, isc_start_multiple)
 
 } // namespace fbclient

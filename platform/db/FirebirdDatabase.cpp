@@ -4,6 +4,10 @@
 
 #include "FirebirdClient.h"
 
+#include <QScopeGuard>
+
+#include <cstdlib>
+
 static QString quotedLiteral(const QString &s)
 {
     QString q = s;
@@ -78,4 +82,53 @@ void dropFirebirdDatabase(const QString &databaseName, const QString &user, cons
         fbclient::isc_detach_database(status, &db);
         throw EDatabaseError(text);
     }
+}
+
+int firebirdDatabaseTriggerCount(const QString &databaseName, const QString &user, const QString &password)
+{
+    const QByteArray name = databaseName.toUtf8();
+    QByteArray dpb = attachmentParameters(user, password);
+    // The triggers looked for must not run at this very attachment.
+    dpb.append(char(isc_dpb_no_db_triggers)).append(char(1)).append(char(1));
+    ISC_STATUS_ARRAY status;
+    isc_db_handle db = 0;
+    if (fbclient::isc_attach_database(status, short(name.size()), name.constData(), &db, short(dpb.size()), dpb.constData()))
+        throw EDatabaseError(statusText(status));
+    const auto detach = qScopeGuard([&db] {
+        ISC_STATUS_ARRAY ignored;
+        fbclient::isc_detach_database(ignored, &db);
+    });
+    struct {
+        isc_db_handle *database;
+        int parametersLength;
+        const char *parameters;
+    } element{&db, 0, nullptr};
+    static const char tpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed, isc_tpb_rec_version,
+                               isc_tpb_nowait};
+    element.parametersLength = int(sizeof tpb);
+    element.parameters = tpb;
+    isc_tr_handle tr = 0;
+    if (fbclient::isc_start_multiple(status, &tr, 1, &element))
+        throw EDatabaseError(statusText(status));
+    const auto rollback = qScopeGuard([&tr] {
+        ISC_STATUS_ARRAY ignored;
+        fbclient::isc_rollback_transaction(ignored, &tr);
+    });
+    // Types 8192-8196 (connection, transaction) and from 16384 (structure).
+    static const char sql[] = "select count(*) from rdb$triggers where rdb$trigger_type >= 8192 "
+                              "and coalesce(rdb$system_flag, 0) = 0";
+    alignas(XSQLDA) char area[XSQLDA_LENGTH(1)] = {};
+    auto *out = reinterpret_cast<XSQLDA *>(area);
+    out->version = SQLDA_VERSION1;
+    out->sqln = 1;
+    out->sqld = 1;
+    ISC_LONG count = 0;
+    short indicator = 0;
+    out->sqlvar[0].sqltype = SQL_LONG + 1;
+    out->sqlvar[0].sqllen = sizeof count;
+    out->sqlvar[0].sqldata = reinterpret_cast<ISC_SCHAR *>(&count);
+    out->sqlvar[0].sqlind = &indicator;
+    if (fbclient::isc_dsql_exec_immed2(status, &db, &tr, 0, sql, SQL_DIALECT_V6, nullptr, out))
+        throw EDatabaseError(statusText(status));
+    return indicator < 0 ? 0 : int(count);
 }

@@ -15,3 +15,8 @@ void setFirebirdForcedWrites(const QString &databaseName, const QString &user, c
 // Drops a database (it must have no other attachments). Raises EDatabaseError
 // with the server's message.
 void dropFirebirdDatabase(const QString &databaseName, const QString &user, const QString &password);
+// How many triggers of the database itself (at a connection, a transaction or
+// a change of structure) it has, read without running them (the user must own
+// the database). The program makes none: each would run foreign work at every
+// attachment of the program. Raises EDatabaseError with the server's message.
+int firebirdDatabaseTriggerCount(const QString &databaseName, const QString &user, const QString &password);

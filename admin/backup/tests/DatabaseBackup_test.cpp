@@ -252,6 +252,42 @@ TEST_P(DatabaseBackupTest, ACutFirebirdBackupIsNamedAsSuch)
     EXPECT_EQ(ids(*conn).first, 10);
 }
 
+// A backup whose database has triggers of its own (at a connection, a
+// transaction, a change of structure) is refused before any attachment could
+// run them, and the database stays as it was.
+TEST_P(DatabaseBackupTest, AFirebirdBackupWithTriggersOfTheWholeDatabaseIsRefused)
+{
+    if (!firebird())
+        GTEST_SKIP() << "triggers of a Firebird database";
+    MessageRecorder messages;
+    const QStringList triggers = {
+        QStringLiteral("create trigger CiziPripojeni on connect as begin "
+                       "rdb$set_context('USER_SESSION', 'cizi', '1'); end"),
+        QStringLiteral("create trigger CiziTransakce on transaction start as begin "
+                       "rdb$set_context('USER_TRANSACTION', 'cizi', '1'); end"),
+        QStringLiteral("create trigger CiziStruktura before any ddl statement as begin "
+                       "rdb$set_context('USER_TRANSACTION', 'cizi', '1'); end"),
+    };
+    for (const QString &trigger : triggers) {
+        SCOPED_TRACE(trigger.toStdString());
+        conn->executeDirect(trigger);
+        const QString name = trigger.section(QLatin1Char(' '), 2, 2);
+        TCompressionManager manager;
+        TDatabaseBackup(*host, manager).backup(file(QStringLiteral("zalohy/") + name));
+        conn->executeDirect(QStringLiteral("drop trigger %1").arg(name));
+        conn->execute(QStringLiteral("delete from %1 where id > 10").arg(kBackupTable));
+
+        const QString message = restoreError(file(QStringLiteral("zalohy/%1.CAR").arg(name)));
+        EXPECT_TRUE(message.contains(QStringLiteral("má spouště (triggery) celé databáze (při připojení, transakci nebo "
+                                                    "změně struktury), jaké program nezakládá (počet: 1)")))
+            << message.toStdString();
+        EXPECT_EQ(ids(*conn).first, 10);
+        conn->execute(QStringLiteral("delete from %1").arg(kBackupTable));
+        for (int i = 1; i <= 500; ++i)
+            conn->execute(QStringLiteral("insert into %1 (id, v) values (?, 'znovu')").arg(kBackupTable), {i});
+    }
+}
+
 // The record a backup keeps until it has ended names its database without
 // the password; the next start after a kill gets the password where the
 // program keeps it, records the backup, and finishes what the kill left of
