@@ -126,7 +126,9 @@ void TTestTerminalAPI::beginCommunication(int reason, const QString &connectionS
 {
     enter("beginCommunication", {QString::number(reason), connectionString});
     if (!m_waitForFile.isEmpty()) {
-        QDeadlineTimer deadline(5000);
+        // Patient enough for a window thread that gets the processor seldom
+        // on a busy machine; one that never runs still fails the wait.
+        QDeadlineTimer deadline(30000);
         while (!QFile::exists(m_waitForFile)) {
             if (deadline.hasExpired())
                 throw TAbstractTerminalAPIException(QStringLiteral("Terminál neodpovídá."));

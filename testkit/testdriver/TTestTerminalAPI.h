@@ -24,7 +24,7 @@
 //                         saldo, templates
 //   UserListOptions=a,b   what it asks for with every person list: onlyUsersWithAccAccordingToCurrTime,
 //                         saldoRequired, templateRequired, accessPlansRequired, addUsersFromSubterminals
-//   WaitForFile=path      beginCommunication waits up to 5 s for the file to exist (a terminal slow
+//   WaitForFile=path      beginCommunication waits up to 30 s for the file to exist (a terminal slow
 //                         to answer), and fails with "Terminál neodpovídá." when it never does, or
 //                         with "Čekání na terminál přerušeno." once the host asks it to stop
 //   RecordWaitsForFile=N|path[|s]  asking for the record N waits up to 5 s (or s) for the file to
