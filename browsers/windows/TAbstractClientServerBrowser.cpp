@@ -538,11 +538,19 @@ void TAbstractClientServerBrowser::ExecuteQuickSearch()
             ds->locate(m_orderColumnName, text, int(TLocateOption::CaseInsensitive) | int(TLocateOption::PartialKey));
         return;
     }
+    const QString old = m_statement.quickSearchCondition;
     PrepareQuickSearchCondition();
     if (RebuildSQL()) {
         updateQuickSearchMark();
         UpdateRecordCount();
         UpdateStatusBar();
+        return;
+    }
+    if (m_activationCancelled) {
+        // Given up by Storno: the list keeps the rows of the search before,
+        // and the text typed stays to be searched again.
+        m_statement.quickSearchCondition = old;
+        updateQuickSearchMark();
         return;
     }
     ErrorMsg(gtr("Nelze vyhledat!"));

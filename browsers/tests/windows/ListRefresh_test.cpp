@@ -297,11 +297,11 @@ TEST_P(ListRefresh, AListOpensBesideTheWindowThreadAndStornoLeavesItWithoutRows)
     EXPECT_EQ(gated->countText(), QStringLiteral("5 záznamů"));
 }
 
-// An order or a filter chosen from its menu and given up by the waiting
-// window's Storno leaves the list as it was: its rows, and the order's and
-// the filter's names beside it, in its menus and kept for its next opening;
-// nothing is said to be wrong.
-TEST_P(ListRefresh, StornoOfAChosenOrderOrFilterKeepsTheirNamesAndSaysNothing)
+// An order or a filter chosen from its menu, or a quick search, given up by
+// the waiting window's Storno leaves the list as it was: its rows, and the
+// order's and the filter's names beside it, in its menus and kept for its
+// next opening; nothing is said to be wrong.
+TEST_P(ListRefresh, StornoOfAChosenOrderFilterOrSearchKeepsTheListAndSaysNothing)
 {
     auto *gated = show<TGatedBrowser>();
     ASSERT_TRUE(gated);
@@ -386,6 +386,17 @@ TEST_P(ListRefresh, StornoOfAChosenOrderOrFilterKeepsTheirNamesAndSaysNothing)
         EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
         messages.clear();
     }
+    // A quick search given up the same way keeps the rows it had, with
+    // nothing said and the text typed left to search again.
+    gated->StartQuickSearch();
+    gated->quickSearchEdit()->setText(QStringLiteral("Ev"));
+    gated->quickSearchTimer()->stop();
+    QAction search;
+    QObject::connect(&search, &QAction::triggered, gated, [gated] { gated->ExecuteQuickSearch(); });
+    stornoOf(&search);
+    EXPECT_EQ(names(gated), before);
+    EXPECT_EQ(gated->quickSearchEdit()->text(), QStringLiteral("Ev"));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
     // A refresh reads the list as it was.
     gated->Refresh();
     EXPECT_EQ(names(gated), before);
