@@ -312,6 +312,7 @@ void TAbstractClientServerBrowser::ActivateOrder()
     }
     if (!m_orderSettings)
         return;
+    const QString oldName = labelOrderSetting()->text();
     labelOrderSetting()->clear();
     const QString old = m_statement.currentOrder;
     const QString name = m_orderSettings->getCurrentSettingName();
@@ -343,7 +344,13 @@ void TAbstractClientServerBrowser::ActivateOrder()
         // Given up by Storno: the list keeps its order without a word.
         if (!m_activationCancelled)
             ErrorMsg(gtr("Nastavení řazení: \"%1\" nelze aktivovat!").arg(name));
+        // The list keeps its rows in the old order: its name stays beside it,
+        // checked in the menu and current for the list's next opening.
         m_statement.currentOrder = old;
+        m_orderSettings->setCurrentSetting(m_orderSettings->settingExists(oldName) ? oldName : QString());
+        labelOrderSetting()->setText(oldName);
+        for (QAction *a : orderMenu()->actions())
+            a->setChecked(!oldName.isEmpty() && a->text().remove(u'&') == oldName);
     }
     m_titleClickColumn = nullptr;
 }
@@ -404,6 +411,7 @@ void TAbstractClientServerBrowser::OrderByColumn(TExtendedColumn *column)
 void TAbstractClientServerBrowser::ActivateFilter()
 {
     const QString old = m_statement.filterCondition;
+    const QString oldName = labelFilterSetting()->text();
     if (!quickSearchPanel()->isHidden()) {
         quickSearchEdit()->clear();
         m_statement.quickSearchCondition.clear();
@@ -437,18 +445,31 @@ void TAbstractClientServerBrowser::ActivateFilter()
         m_statement.filterHoldsOwnCondition = false;
     }
     if (!RebuildSQL()) {
-        ErrorMsg(gtr("Filtr: \"%1\" je zadán chybně. Filtr není aktivován!").arg(name));
         m_statement.filterCondition = old;
         m_statement.filterHoldsOwnCondition = oldHoldsOwnCondition;
+        if (m_activationCancelled) {
+            // Given up by Storno: the list keeps its rows and its filter, named
+            // as before, without a word.
+            filter()->SetActualFilterName(oldName);
+            labelFilterSetting()->setText(oldName);
+            checkFilterMenuItem(oldName);
+            return;
+        }
+        ErrorMsg(gtr("Filtr: \"%1\" je zadán chybně. Filtr není aktivován!").arg(name));
         filter()->SetActualFilterName(QString());
         return;
     }
     labelFilterSetting()->setText(name);
+    checkFilterMenuItem(name);
+    UpdateRecordCount();
+    UpdateStatusBar();
+}
+
+void TAbstractClientServerBrowser::checkFilterMenuItem(const QString &name)
+{
     const QList<QAction *> items = filterMenu()->actions();
     for (int i = 0; i < items.size(); ++i)
         items[i]->setChecked(i > 0 && items[i]->text().remove(u'&') == name);
-    UpdateRecordCount();
-    UpdateStatusBar();
 }
 
 // --- quick search ---
@@ -517,11 +538,19 @@ void TAbstractClientServerBrowser::ExecuteQuickSearch()
             ds->locate(m_orderColumnName, text, int(TLocateOption::CaseInsensitive) | int(TLocateOption::PartialKey));
         return;
     }
+    const QString old = m_statement.quickSearchCondition;
     PrepareQuickSearchCondition();
     if (RebuildSQL()) {
         updateQuickSearchMark();
         UpdateRecordCount();
         UpdateStatusBar();
+        return;
+    }
+    if (m_activationCancelled) {
+        // Given up by Storno: the list keeps the rows of the search before,
+        // and the text typed stays to be searched again.
+        m_statement.quickSearchCondition = old;
+        updateQuickSearchMark();
         return;
     }
     ErrorMsg(gtr("Nelze vyhledat!"));

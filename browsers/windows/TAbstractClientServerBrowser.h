@@ -96,6 +96,8 @@ protected:
 private:
     void createQuickSearchControls();
     TGConfigurationContainer *orderContainer();
+    // Checks the filter menu's item of that name alone (none for no filter).
+    void checkFilterMenuItem(const QString &name);
 
     std::unique_ptr<TOrderAndGroupingSettings> m_orderSettings;
     TListStatement m_statement;

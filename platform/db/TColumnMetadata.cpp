@@ -122,7 +122,7 @@ static bool describePreparedSQLite(const QSqlQuery &query, QVector<TColumnInfo> 
 
 // The output columns of a prepared Firebird statement as the client library
 // keeps them since the statement was prepared (no trip to the server); with
-// `named`, cols is made anew from them, named as Qt's driver names them.
+// `named`, cols is made anew from them. Each is named as the server names it.
 static bool describeFirebird(const QSqlQuery &query, QVector<TColumnInfo> &cols, bool named)
 {
     isc_stmt_handle stmt = firebirdStatementOf(query);
@@ -145,15 +145,15 @@ static bool describeFirebird(const QSqlQuery &query, QVector<TColumnInfo> &cols,
     }
     if (named) {
         cols.resize(sqlda->sqld);
-        for (int i = 0; i < cols.size(); ++i) {
-            const XSQLVAR &v = sqlda->sqlvar[i];
-            cols[i].name = QString::fromUtf8(v.aliasname, v.aliasname_length).simplified();
-            cols[i].size = v.sqllen;
-        }
+        for (int i = 0; i < cols.size(); ++i)
+            cols[i].size = sqlda->sqlvar[i].sqllen;
     }
     for (int i = 0; i < n && i < sqlda->sqld; ++i) {
         const XSQLVAR &v = sqlda->sqlvar[i];
         TColumnInfo &c = cols[i];
+        // The connection's names are UTF-8: Qt's driver reads them as Latin-1,
+        // which would garble a name given in Czech ("Celé jméno").
+        c.name = QString::fromUtf8(v.aliasname, v.aliasname_length).simplified();
         c.baseTable = QString::fromUtf8(v.relname, v.relname_length).trimmed();
         c.baseColumn = QString::fromUtf8(v.sqlname, v.sqlname_length).trimmed();
         c.notNull = (v.sqltype & 1) == 0 && !c.baseTable.isEmpty();

@@ -1193,13 +1193,16 @@ void TDataSet::refreshRecord()
             TConnection::raise(q.lastError(), m_resyncCommand);
         if (!q.next())
             throw EDatabaseError(rowNotLocatedMessage());
-        const QSqlRecord rec = q.record();
+        // Named as the list's own columns are (a Czech name whole on Firebird).
+        const QVector<TColumnInfo> cols = describeColumns(q);
         for (const auto &f : m_fields) {
             if (!f->isDataField() && f->fieldKind() != TFieldKind::InternalCalc)
                 continue;
-            const int col = rec.indexOf(f->fieldName());
-            if (col >= 0)
-                values[f->m_slot] = readValue(*f, q, col);
+            const auto named = std::find_if(cols.cbegin(), cols.cend(), [&f](const TColumnInfo &c) {
+                return c.name.compare(f->fieldName(), Qt::CaseInsensitive) == 0;
+            });
+            if (named != cols.cend())
+                values[f->m_slot] = readValue(*f, q, int(named - cols.cbegin()));
         }
     }
     computeCalculated(values);

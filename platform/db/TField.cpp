@@ -167,6 +167,11 @@ QVariant TField::normalize(TFieldType type, const QVariant &v)
                 d = QLocale().toDouble(text, &ok);
             if (!ok || (std::isfinite(d) && std::trunc(d) != d && std::fabs(d) < 9223372036854775808.0))
                 throw EConvertError(notIntegerText(v.toString()));
+            // The least 64-bit integer is also the nearest real of the texts
+            // just past it ("-9223372036854775809"), which no integer holds;
+            // the least itself was read above.
+            if (d == -9223372036854775808.0)
+                return d;
             return wholeNumber(d);
         }
         if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)

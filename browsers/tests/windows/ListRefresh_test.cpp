@@ -5,10 +5,15 @@
 
 #include "TAbstractAppWindow.h"
 #include "TDBGrid.h"
+#include "FilterConditions.h"
+#include "TBrowserFilter.h"
+#include "TOrderAndGroupingSettings.h"
 #include "TSplashWindow.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QThread>
@@ -290,6 +295,111 @@ TEST_P(ListRefresh, AListOpensBesideTheWindowThreadAndStornoLeavesItWithoutRows)
     gated->Refresh();
     EXPECT_EQ(names(gated).size(), 5);
     EXPECT_EQ(gated->countText(), QStringLiteral("5 záznamů"));
+}
+
+// An order or a filter chosen from its menu, or a quick search, given up by
+// the waiting window's Storno leaves the list as it was: its rows, and the
+// order's and the filter's names beside it, in its menus and kept for its
+// next opening; nothing is said to be wrong.
+TEST_P(ListRefresh, StornoOfAChosenOrderFilterOrSearchKeepsTheListAndSaysNothing)
+{
+    auto *gated = show<TGatedBrowser>();
+    ASSERT_TRUE(gated);
+    TOrderAndGroupingSettings *orders = gated->orderSettings();
+    ASSERT_TRUE(orders);
+    for (const auto &[name, list] : {std::pair{QStringLiteral("Kód"), QStringLiteral("o.Kod")},
+                                     std::pair{QStringLiteral("Jméno"), QStringLiteral("o.Jmeno")}}) {
+        QString made = name;
+        orders->createSetting(made);
+        orders->storeOrder(made, list);
+    }
+    TGConfigurationContainer filter;
+    TGConfigurationContainer *root = filter.setContext(FilterKeys::Line0, true);
+    filter.setContext(QString(), false);
+    root->currentSetString(FilterKeys::SpojkaSQL, QStringLiteral("AND"), true);
+    TGConfigurationContainer *line = root->setContext(FilterKeys::line(0), true);
+    root->setContext(QString(), false);
+    line->currentSetString(FilterKeys::FieldName, QStringLiteral("Kod"), true);
+    storeFilterConditionOperator(*line, foGreater);
+    line->currentSetString(FilterKeys::LeftOperand, QStringLiteral("1"), true);
+    gated->filter()->insertFilter(QStringLiteral("Bez prvního"), filter, false);
+    gated->BuildOrderMenu();
+    gated->BuildFilterMenu();
+    const auto action = [](QMenu *menu, const QString &text) -> QAction * {
+        for (QAction *a : menu->actions())
+            if (a->text().remove(u'&') == text)
+                return a;
+        return nullptr;
+    };
+    const auto checked = [](QMenu *menu) {
+        QStringList names;
+        for (QAction *a : menu->actions())
+            if (a->isChecked())
+                names << a->text().remove(u'&');
+        return names;
+    };
+    action(gated->orderMenu(), QStringLiteral("Kód"))->trigger();
+    action(gated->filterMenu(), QStringLiteral("Bez prvního"))->trigger();
+    const QStringList before = names(gated);
+    ASSERT_EQ(before.size(), 4);
+    ASSERT_EQ(gated->labelOrderSetting()->text(), QStringLiteral("Kód"));
+    ASSERT_EQ(gated->labelFilterSetting()->text(), QStringLiteral("Bez prvního"));
+    messages.clear();
+
+    // Each chosen with the read held, and given up by Storno once the waiting
+    // window shows.
+    const auto stornoOf = [&](QAction *chosen) {
+        Gate::instance().setShut(true);
+        std::thread opener;
+        QTimer watch;
+        watch.setInterval(50);
+        QObject::connect(&watch, &QTimer::timeout, &main, [&] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *splash = qobject_cast<TSplashWindow *>(w); splash && splash->isVisible()) {
+                    watch.stop();
+                    opener = std::thread([] {
+                        QThread::msleep(300);
+                        Gate::instance().setShut(false);
+                    });
+                    splash->ButtonCancel->click();
+                    return;
+                }
+        });
+        watch.start();
+        chosen->trigger();
+        if (opener.joinable())
+            opener.join();
+        Gate::instance().setShut(false);
+        EXPECT_FALSE(gated->GetDataSet()->refreshingBeside());
+    };
+    for (QAction *chosen : {action(gated->orderMenu(), QStringLiteral("Jméno")),
+                            action(gated->filterMenu(), QStringLiteral("< Nefiltrovat >"))}) {
+        SCOPED_TRACE(chosen->text().toStdString());
+        stornoOf(chosen);
+        EXPECT_EQ(names(gated), before);
+        EXPECT_EQ(gated->labelOrderSetting()->text(), QStringLiteral("Kód"));
+        EXPECT_EQ(orders->getCurrentSettingName(), QStringLiteral("Kód"));
+        EXPECT_EQ(checked(gated->orderMenu()), QStringList{QStringLiteral("Kód")});
+        EXPECT_EQ(gated->labelFilterSetting()->text(), QStringLiteral("Bez prvního"));
+        EXPECT_EQ(gated->filter()->GetActualFilterName(), QStringLiteral("Bez prvního"));
+        EXPECT_EQ(checked(gated->filterMenu()), QStringList{QStringLiteral("Bez prvního")});
+        EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+        messages.clear();
+    }
+    // A quick search given up the same way keeps the rows it had, with
+    // nothing said and the text typed left to search again.
+    gated->StartQuickSearch();
+    gated->quickSearchEdit()->setText(QStringLiteral("Ev"));
+    gated->quickSearchTimer()->stop();
+    QAction search;
+    QObject::connect(&search, &QAction::triggered, gated, [gated] { gated->ExecuteQuickSearch(); });
+    stornoOf(&search);
+    EXPECT_EQ(names(gated), before);
+    EXPECT_EQ(gated->quickSearchEdit()->text(), QStringLiteral("Ev"));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+    // A refresh reads the list as it was.
+    gated->Refresh();
+    EXPECT_EQ(names(gated), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, ListRefresh, testing::Values(TestBackend::SQLite), testBackendName);

@@ -201,6 +201,8 @@ TEST_P(DataSetNumbers, ValuesAreStoredToTheColumnsPlacesOrRefused)
         {"Velky", QStringLiteral("99999999999"), "99999999999"},
         {"Velky", 1e19, refused},
         {"Velky", QStringLiteral("99999999999999999999"), refused},
+        {"Velky", QStringLiteral("-9223372036854775808"), "-9223372036854775808"},
+        {"Velky", QStringLiteral("-9223372036854775809"), refused}, // its nearest real is the least integer
         {"Podil", QStringLiteral("0.5"), "0.5"},
         {"Podil", std::nan(""), refused}, // SQLite would store NULL
         {"Podil", -inf, refused},

@@ -430,16 +430,19 @@ TEST_P(DataSetTest, DetailQueryFollowsItsMaster)
 
 TEST_P(DataSetTest, JoinedRowsEditTheirTableAndAreReadAgain)
 {
-    auto ds = query(QStringLiteral("select o.*, k.Cislo from Osoba o left join Karta k on k.Kod = o.KartaKod order by o.Kod"));
+    // The joined column named in Czech, as a list's title may be.
+    auto ds = query(QStringLiteral("select o.*, k.Cislo as \"Číslo karty\" from Osoba o left join Karta k on k.Kod = o.KartaKod "
+                                   "order by o.Kod"));
     ds->setUpdateTableName(QStringLiteral("Osoba"));
-    ds->setResyncCommand(QStringLiteral("select o.*, k.Cislo from Osoba o left join Karta k on k.Kod = o.KartaKod where o.Kod = ?"));
+    ds->setResyncCommand(QStringLiteral("select o.*, k.Cislo as \"Číslo karty\" from Osoba o left join Karta k "
+                                        "on k.Kod = o.KartaKod where o.Kod = ?"));
     ds->open();
     ds->edit();
     ds->fieldByName("KartaKod").setAsInteger(2);
     ds->post();
-    EXPECT_EQ(ds->fieldByName("Cislo").asString(), QStringLiteral("A-100")); // the join is not re-read by a post
+    EXPECT_EQ(ds->fieldByName("Číslo karty").asString(), QStringLiteral("A-100")); // the join is not re-read by a post
     ds->refreshRecord();
-    EXPECT_EQ(ds->fieldByName("Cislo").asString(), QStringLiteral("B-200"));
+    EXPECT_EQ(ds->fieldByName("Číslo karty").asString(), QStringLiteral("B-200"));
 
     exec(QStringLiteral("update Osoba set Jmeno = 'Jiný' where Kod = 1"));
     ds->setResyncCommand(QString());
@@ -457,6 +460,8 @@ TEST_P(DataSetTest, FieldsDescribedBeforeOpeningAreTheOnesOpeningMakes)
                        "from Osoba o left join Karta k on k.Kod = o.KartaKod order by o.Kod"),
         QStringLiteral("select * from Udalost"),
         QStringLiteral("select Kod, Jmeno from Osoba where KartaKod = :Kod"),
+        // A name given in Czech, as a list's column title may be.
+        QStringLiteral("select o.Kod, o.Jmeno as \"Celé jméno\" from Osoba o order by 2"),
     };
     struct Described {
         TField *field;
