@@ -544,12 +544,14 @@ bool TThreadedHistoryWriter::WriteRecord(TPendingRecord &record, QStringList &er
 // and which such line of its mail it is.
 void TThreadedHistoryWriter::bindMailLine(TCommand &command, const TPendingRecord &record)
 {
-    QString card = record.keyID;
+    // An empty field is an empty text of the key, never a NULL.
+    const auto text = [](const QString &value) { return value.isNull() ? QStringLiteral("") : value; };
+    QString card = text(record.keyID);
     while (card.endsWith(u' '))
         card.chop(1);
     set(command, u"term"_s, record.inTerminalID);
     set(command, u"karta"_s, card);
-    set(command, u"op"_s, record.operationID.trimmed());
+    set(command, u"op"_s, text(record.operationID.trimmed()));
     set(command, u"t"_s, m_connection->toDbValue(wallClock(record.received)));
     set(command, u"n"_s, record.origin.copy);
 }
