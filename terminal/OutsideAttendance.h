@@ -8,15 +8,20 @@
 
 struct TOutsideAttendance {
     int keptAside = 0, unknownCards = 0, clockDoubted = 0;
+    // Records another mail brought before, not stored again (told in the
+    // read's result and the reader's journal, no matter for the panel).
+    int repeated = 0;
     TOutsideAttendance &operator+=(const TOutsideAttendance &more)
     {
         keptAside += more.keptAside;
         unknownCards += more.unknownCards;
         clockDoubted += more.clockDoubted;
+        repeated += more.repeated;
         return *this;
     }
     bool any() const { return keptAside + unknownCards + clockDoubted > 0; }
 };
 
-// "Záznamů mimo docházku: …", empty when there is nothing to say.
+// "Záznamů mimo docházku: …" and "Záznamů, které už přinesla jiná zpráva: …",
+// empty when there is nothing to say.
 QString outsideAttendanceLine(const TOutsideAttendance &outside);

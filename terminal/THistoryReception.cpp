@@ -320,19 +320,23 @@ void THistoryReception::settleOwnReads()
 
 QString outsideAttendanceLine(const TOutsideAttendance &outside)
 {
-    if (!outside.any())
-        return QString();
-    return gtr("Záznamů mimo docházku: %1 (odloženo %2, průchodů neznámých karet %3); záznamů s časem z chybných "
-               "hodin terminálu: %4.")
-        .arg(outside.keptAside + outside.unknownCards)
-        .arg(outside.keptAside)
-        .arg(outside.unknownCards)
-        .arg(outside.clockDoubted);
+    QStringList said;
+    if (outside.any())
+        said << gtr("Záznamů mimo docházku: %1 (odloženo %2, průchodů neznámých karet %3); záznamů s časem z chybných "
+                    "hodin terminálu: %4.")
+                    .arg(outside.keptAside + outside.unknownCards)
+                    .arg(outside.keptAside)
+                    .arg(outside.unknownCards)
+                    .arg(outside.clockDoubted);
+    if (outside.repeated > 0)
+        said << gtr("Záznamů, které už přinesla jiná e-mailová zpráva (uloženy jsou jednou): %1.").arg(outside.repeated);
+    return said.join(u' ');
 }
 
 void THistoryReception::noteWriter(const TThreadedHistoryWriter &writer)
 {
-    m_outside += {writer.keptAsideCount(), writer.unknownCardCount(), writer.clockDoubtedCount()};
+    m_outside += {writer.keptAsideCount(), writer.unknownCardCount(), writer.clockDoubtedCount(),
+                  writer.repeatedCount()};
     std::vector<TStoredRecord> tried;
     {
         std::lock_guard lock(m_triedLock);
@@ -601,6 +605,7 @@ TPendingRecord THistoryReception::take(const THistoryRecord &record,
     pending.operationID = m_lastOperation;
     pending.sequence = int(m_held.size());
     pending.received = record.timeStamp;
+    pending.origin = record.origin;
     try {
         m_spool.append(held);
     } catch (...) {

@@ -537,9 +537,14 @@ QByteArray THistorySpool::recordLine(const THeldRecord &held)
     line += '\t';
     line += stateText(held.state, held.inTerminal, held.askedPast);
     line += '\t';
-    if (held.position >= 0) {
+    if (held.position >= 0 || record.origin.any()) {
         line += QByteArray::number(held.position);
         line += '\t';
+    }
+    // The mail it came in, and which of the mail's identical lines it is.
+    if (record.origin.any()) {
+        escapeInto(line, record.origin.mail);
+        line += '#' + QByteArray::number(record.origin.copy) + '\t';
     }
     return checked(std::move(line));
 }
@@ -550,7 +555,7 @@ bool THistorySpool::parseRecordLine(const QByteArray &line, THeldRecord &held)
     if (!checkedBody(line, body) || !body.endsWith('\t') || body.startsWith(kNoteMark))
         return false;
     const QList<QByteArray> fields = body.left(body.size() - 1).split('\t');
-    if (fields.size() != 4 && fields.size() != 6 && fields.size() != 7)
+    if (fields.size() != 4 && fields.size() != 6 && fields.size() != 7 && fields.size() != 8)
         return false;
     TPendingRecord &record = held.record;
     bool ok = unescape(fields[0], record.inTerminalID) && unescape(fields[1], record.keyID)
@@ -568,8 +573,16 @@ bool THistorySpool::parseRecordLine(const QByteArray &line, THeldRecord &held)
     if (ok && !fields[4].isEmpty())
         record.received = fields[4].toDouble(&ok);
     held.position = -1;
-    if (ok && fields.size() == 7)
+    if (ok && fields.size() >= 7)
         held.position = fields[6].toInt(&ok);
+    record.origin = {};
+    if (ok && fields.size() == 8) {
+        const qsizetype mark = fields[7].lastIndexOf('#');
+        ok = mark > 0 && unescape(fields[7].left(mark), record.origin.mail);
+        if (ok)
+            record.origin.copy = fields[7].mid(mark + 1).toInt(&ok);
+        ok = ok && record.origin.any();
+    }
     return ok && held.position >= -1 && parseState(fields[5], held.state, held.inTerminal, held.askedPast);
 }
 

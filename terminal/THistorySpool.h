@@ -15,6 +15,9 @@
 // theirs. The note goes through to the operating system before the commit,
 // as every line does, and to the disk with the next flush.
 //
+// A record that came in a mail carries the mail and which of the mail's
+// identical lines it is (MailRepeats.h), so that a spool stored later still
+// tells a file mailed again from a double tap.
 // Each record carries the read that took it (the id the database knows it by,
 // UnconfirmedReads.h) and its place in that read: a line "~r" names the read
 // of the record lines after it. Every read is in the spool from its beginning,

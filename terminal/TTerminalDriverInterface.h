@@ -11,6 +11,7 @@
 // One interface is used by one thread at a time. Terminals registered through
 // it are not unregistered by it; that is the caller's duty.
 
+#include "MailRepeats.h"
 #include "TDateTime.h"
 #include "TGException.h"
 #include "common/HistoryRedeliveryRule.h"
@@ -63,6 +64,8 @@ struct THistoryRecord {
     QString keyID;
     QString operationID;
     TDateTime timeStamp = 0;
+    // The mail it came in, where the driver says (historyRecordOrigin).
+    TMailOrigin origin;
 };
 
 // One log message of the terminal.
@@ -174,7 +177,8 @@ public:
     virtual bool historyReceivingSupported(int handle) = 0;
     virtual int beginHistoryReceiving(int handle, bool &threadedWriting) = 0;
     // Answers whether it was the last record. The record's time stamp goes in
-    // and comes back as the driver wrote it. When the driver fails the record,
+    // and comes back as the driver wrote it, with the mail it came in where
+    // the driver says (historyRecordOrigin; none on the broker's road). When the driver fails the record,
     // afterErrorCanContinue holds its answer before the exception leaves.
     virtual bool receiveOfHistoryRecord(int handle, THistoryRecord &record, bool &afterErrorCanContinue) = 0;
     virtual void endHistoryReceiving(int handle) = 0;

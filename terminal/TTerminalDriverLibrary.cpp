@@ -176,6 +176,7 @@ void TTerminalDriverLibrary::bind()
     m_userListKept = reinterpret_cast<decltype(m_userListKept)>(dlsym(m_library, "userListKept"));
     m_historyRedelivery = reinterpret_cast<decltype(m_historyRedelivery)>(dlsym(m_library, "historyRedelivery"));
     m_historyRecordKept = reinterpret_cast<decltype(m_historyRecordKept)>(dlsym(m_library, "historyRecordKept"));
+    m_historyRecordOrigin = reinterpret_cast<decltype(m_historyRecordOrigin)>(dlsym(m_library, "historyRecordOrigin"));
     m_requestStop = reinterpret_cast<decltype(m_requestStop)>(dlsym(m_library, "requestStop"));
 }
 
@@ -559,6 +560,15 @@ bool TTerminalDriverLibrary::receiveOfHistoryRecord(int handle, THistoryRecord &
     record.keyID = key.text();
     record.operationID = operation.text();
     record.timeStamp = stamp;
+    record.origin = {};
+    if (m_historyRecordOrigin) {
+        TextBuffer mail(shortChars);
+        std::int32_t copy = 0;
+        // It does not talk to the terminal: it says where the record came from.
+        check(m_historyRecordOrigin(handle, mail.data(), &copy), handle,
+              QStringLiteral("Chyba při zjišťování, ve které zprávě záznam historie přišel!\r"));
+        record.origin = {mail.text(), copy};
+    }
     return last != 0;
 }
 

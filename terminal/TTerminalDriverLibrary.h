@@ -2,7 +2,7 @@
 // The driver library loaded into this process: drivers/<Driver>.so beside the
 // program, opened with dlopen, its interface version checked (14) and its 47
 // exports bound by name (and readCurrentKeyIDSupported, userListKept,
-// historyRedelivery, historyRecordKept and requestStop where the driver has
+// historyRedelivery, historyRecordKept, historyRecordOrigin and requestStop where the driver has
 // them). Loading with binding, and unloading, are serialized
 // across the process (DriverLoadLock); calls are not. With a waiting handler,
 // the exports that talk to the terminal run in a thread of the interface's
@@ -166,6 +166,7 @@ private:
     KVORIX_HOST_EXPORT(userListKept)              // may be missing
     KVORIX_HOST_EXPORT(historyRedelivery)         // may be missing
     KVORIX_HOST_EXPORT(historyRecordKept)         // may be missing
+    KVORIX_HOST_EXPORT(historyRecordOrigin)       // may be missing
     KVORIX_HOST_EXPORT(requestStop) // none where an older library lacks it
 #undef KVORIX_HOST_EXPORT
 };

@@ -114,6 +114,21 @@ struct TThreadedHistoryWriter::Statements {
     std::optional<InsertParams> attendanceParams, passParams, unknownPassParams;
 };
 
+// What the mails brought, prepared at the first record that came in one: a
+// writer that meets none needs no such table.
+struct TThreadedHistoryWriter::MailStatements {
+    explicit MailStatements(TConnection &c) : takenBy(&c), note(&c), forget(&c)
+    {
+        const QString key = QStringLiteral("(KodTerminalu = :term) and (Karta = :karta) and (KodOperace = :op) "
+                                           "and (DatumCas = :t) and (Poradi = :n)");
+        takenBy.setCommandText(QStringLiteral("select Zprava from ZaznamyZprav where ") + key);
+        note.setCommandText(QStringLiteral("insert into ZaznamyZprav (KodTerminalu,Karta,KodOperace,DatumCas,Poradi,"
+                                           "Zprava,Prijato) values (:term,:karta,:op,:t,:n,:mail,:at)"));
+        forget.setCommandText(QStringLiteral("delete from ZaznamyZprav where ") + key);
+    }
+    TCommand takenBy, note, forget;
+};
+
 // The names are literals: looking one up makes no copy of it.
 static void set(TCommand &command, const QString &name, const QVariant &value)
 {
@@ -136,6 +151,7 @@ TThreadedHistoryWriter::TThreadedHistoryWriter(bool threaded, TConnection &mainC
 TThreadedHistoryWriter::~TThreadedHistoryWriter()
 {
     stopThread();
+    m_mailStatements.reset();
     m_statements.reset();
 }
 
@@ -223,6 +239,12 @@ int TThreadedHistoryWriter::unknownCardCount() const
     return m_unknownCards;
 }
 
+int TThreadedHistoryWriter::repeatedCount() const
+{
+    std::lock_guard lock(m_resultLock);
+    return m_repeated;
+}
+
 int TThreadedHistoryWriter::clockDoubtedCount() const
 {
     std::lock_guard lock(m_resultLock);
@@ -255,6 +277,7 @@ void TThreadedHistoryWriter::beginWork()
 
 void TThreadedHistoryWriter::endWork()
 {
+    m_mailStatements.reset();
     m_statements.reset();
     m_operationList.reset();
     m_presenceOperation = QString(); // its presence came from the list just let go
@@ -273,6 +296,7 @@ void TThreadedHistoryWriter::endWork()
 
 void TThreadedHistoryWriter::threadFailed(const QString &message)
 {
+    m_mailStatements.reset();
     m_statements.reset();
     m_ownConnection.reset();
     const int unwritten = Count();
@@ -331,7 +355,7 @@ void TThreadedHistoryWriter::writeBatchOn(TConnection &connection, std::vector<T
         m_cardCodes[1].reset();
         m_batchNotices.clear();
         m_clockDoubts.clear();
-        m_batchAside = m_batchUnknown = m_batchDoubted = 0;
+        m_batchAside = m_batchUnknown = m_batchDoubted = m_batchRepeated = 0;
         // What a failed attempt noted of the presence rows went with its transaction.
         for (const int index : std::exchange(m_monitored, {}))
             m_monitorChanges[size_t(index)] = MonitorChange();
@@ -362,6 +386,7 @@ void TThreadedHistoryWriter::writeBatchOn(TConnection &connection, std::vector<T
     m_keptAside += m_batchAside;
     m_unknownCards += m_batchUnknown;
     m_clockDoubted += m_batchDoubted;
+    m_repeated += m_batchRepeated;
 }
 
 QString TThreadedHistoryWriter::detailLine(const TPendingRecord &record, const QString &operation) const
@@ -473,6 +498,7 @@ bool TThreadedHistoryWriter::WriteRecord(TPendingRecord &record, QStringList &er
         m_recordDayValue = day;
         m_recordDay = m_connection->toDbValue(wallClock(day));
     }
+    bool noted = false; // the mail's line noted in the transaction
     try {
         if (!m_lastTerminal || m_lastTerminal->ID != record.inTerminalID)
             m_lastTerminal = m_terminals.FindByCode(record.inTerminalID);
@@ -482,6 +508,15 @@ bool TThreadedHistoryWriter::WriteRecord(TPendingRecord &record, QStringList &er
                                "Terminál s kódem: \"%1\" v seznamu terminálů nenalezen!\r")
                     .arg(record.inTerminalID)
                 + detailLine(record, operation));
+        // A line another mail brought is that mail's punch, stored already.
+        if (record.origin.any()) {
+            switch (judgeMailRecord(record.origin, mailTakenBy(record), record.mayBeStored)) {
+            case TMailRecordFate::Repeat: ++m_batchRepeated; return true;
+            case TMailRecordFate::StoredBefore: return true;
+            case TMailRecordFate::New: mailLine(m_mailStatements->note, record); break;
+            }
+            noted = true;
+        }
         switch (m_lastTerminal->Kind) {
         case kvorix::driver::TTerminalKind::AttendanceAndPassage:
             InsertAttendanceAndPass(*m_lastTerminal, record, operation);
@@ -496,8 +531,51 @@ bool TThreadedHistoryWriter::WriteRecord(TPendingRecord &record, QStringList &er
         // The database refuses everything: the batch fails as a whole.
         if (isDatabaseUnavailable(e.message()))
             throw;
+        // The line waits for the record's next delivery, which must not find it taken.
+        if (noted)
+            mailLine(m_mailStatements->forget, record);
         errors << QString() << e.message();
         return false;
+    }
+}
+
+// The key of a mail's line: the terminal, card, operation and stamp as the
+// line gave them (spaces after the card no part of it, as the verdict has it)
+// and which such line of its mail it is.
+void TThreadedHistoryWriter::bindMailLine(TCommand &command, const TPendingRecord &record)
+{
+    // An empty field is an empty text of the key, never a NULL.
+    const auto text = [](const QString &value) { return value.isNull() ? QStringLiteral("") : value; };
+    QString card = text(record.keyID);
+    while (card.endsWith(u' '))
+        card.chop(1);
+    set(command, u"term"_s, record.inTerminalID);
+    set(command, u"karta"_s, card);
+    set(command, u"op"_s, text(record.operationID.trimmed()));
+    set(command, u"t"_s, m_connection->toDbValue(wallClock(record.received)));
+    set(command, u"n"_s, record.origin.copy);
+}
+
+std::optional<QString> TThreadedHistoryWriter::mailTakenBy(const TPendingRecord &record)
+{
+    if (!m_mailStatements)
+        m_mailStatements = std::make_unique<MailStatements>(*m_connection);
+    bindMailLine(m_mailStatements->takenBy, record);
+    const QVariantList row = m_mailStatements->takenBy.executeRow();
+    if (row.isEmpty())
+        return std::nullopt;
+    return stored(row.at(0));
+}
+
+void TThreadedHistoryWriter::mailLine(TCommand &command, const TPendingRecord &record)
+{
+    bindMailLine(command, record);
+    if (&command == &m_mailStatements->note) {
+        set(command, u"mail"_s, record.origin.mail);
+        set(command, u"at"_s, m_connection->toDbValue(wallClock(m_batchNow)));
+        insertChecked(command);
+    } else {
+        command.executeUncounted();
     }
 }
 

@@ -9,6 +9,8 @@
 // its own on a connection of its own (opened from the main connection's
 // string); direct, by the caller's thread on the main connection.
 //
+// A record that came in a mail is a repeat, not stored again, when another
+// mail brought the same line (MailRepeats.h); counted (repeatedCount).
 // A record whose key another row holds is a punch of its own: it is stored at
 // the first second after that row that no row of the same person (for a
 // passage, of the same terminal and card) holds, since a card shown twice
@@ -44,6 +46,7 @@
 
 #include "CardIdentity.h"
 #include "HistoryRecordDecisions.h"
+#include "MailRepeats.h"
 #include "TDateTime.h"
 #include "TThreadObjectList.h"
 
@@ -83,6 +86,8 @@ struct TPendingRecord {
     // it was about to commit): a row with its key, terminal, card and
     // operation is then this record, not another punch.
     bool mayBeStored = false;
+    // The mail it came in and which of the mail's identical lines it is.
+    TMailOrigin origin;
 };
 
 // A record of a batch as its transaction stores it: its place and the stamp it
@@ -128,6 +133,8 @@ public:
     int keptAsideCount() const;
     int unknownCardCount() const;
     int clockDoubtedCount() const;
+    // Of the records stored, how many came again in another mail (MailRepeats.h): not stored a second time.
+    int repeatedCount() const;
     // The database refused work of every kind; nothing more was written.
     bool databaseUnavailable() const;
 
@@ -184,6 +191,7 @@ private:
         int index = -1; // its place in m_persons, which the batch's presence changes use
     };
     struct Statements;
+    struct MailStatements;
 
     // One batch in one transaction on the connection (fenced by the lease
     // when there is one), again in a new one after an update conflict.
@@ -238,6 +246,11 @@ private:
     template <class Insert, class Holder, class Key>
     void insertAtFreeStamp(TPendingRecord &record, Insert &&insert, Holder &&holder, Key &&key);
     void setRecordStamp(TDateTime stamp);
+    // The mail the database notes as having brought the record's line, none
+    // when no mail did; note (insert) or forget (delete) the record's line.
+    std::optional<QString> mailTakenBy(const TPendingRecord &record);
+    void mailLine(TCommand &command, const TPendingRecord &record);
+    void bindMailLine(TCommand &command, const TPendingRecord &record);
     QString completeOperation(const QString &terminal, const QString &operation) const;
 
     const bool m_threaded;
@@ -252,6 +265,7 @@ private:
     std::unique_ptr<TConnection> m_ownConnection;
     TConnection *m_connection = nullptr;
     std::unique_ptr<Statements> m_statements;
+    std::unique_ptr<MailStatements> m_mailStatements;
     std::unique_ptr<TOperationList> m_operationList;
     const TTerminalSettings *m_lastTerminal = nullptr;
     // The stamp of the record in work and its day, as bound to the statements
@@ -301,7 +315,7 @@ private:
         TDateTime first = 0, last = 0;
     };
     std::map<std::pair<QString, QString>, ClockDoubt> m_clockDoubts;
-    int m_batchAside = 0, m_batchUnknown = 0, m_batchDoubted = 0;
+    int m_batchAside = 0, m_batchUnknown = 0, m_batchDoubted = 0, m_batchRepeated = 0;
     std::map<QString, std::optional<TDateTime>> m_lastReads;
     int m_batchNumber = 0;
     // The moment of the batch in work on the database's clock, which the
@@ -323,6 +337,7 @@ private:
     int m_keptAside = 0;
     int m_unknownCards = 0;
     int m_clockDoubted = 0;
+    int m_repeated = 0;
     QStringList m_errorLines;
     QStringList m_noticeLines;
     std::vector<TStoredRecord> m_committed;

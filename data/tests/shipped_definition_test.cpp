@@ -76,7 +76,7 @@ TEST(ShippedDefinition, EveryTableAnswersTheStructureQueries)
             EXPECT_EQ(required, s.isFieldRequired(name, field));
         }
     }
-    EXPECT_EQ(applicationTables, 38);
+    EXPECT_EQ(applicationTables, 39);
 }
 
 TEST(ShippedDefinition, ColumnsTheTerminalsAndPersonsRelyOn)

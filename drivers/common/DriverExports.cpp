@@ -473,6 +473,17 @@ std::int32_t historyRecordKept(std::int32_t tHandle, std::int32_t *kept)
     return onTerminal(tHandle, [&](TAbstractTerminalAPI &t) { putBool(kept, t.historyRecordKept()); });
 }
 
+std::int32_t historyRecordOrigin(std::int32_t tHandle, char16_t *mail256, std::int32_t *copy)
+{
+    return onTerminal(tHandle, [&](TAbstractTerminalAPI &t) {
+        QString mail;
+        int n = 0;
+        t.historyRecordOrigin(mail, n);
+        toDriverBuffer(mail, mail256, shortTextSize);
+        putInt(copy, n);
+    });
+}
+
 std::int32_t beginHistoryReceiving(std::int32_t tHandle, std::int32_t *count, std::int32_t *threadedWriting)
 {
     return onTerminal(tHandle, [&](TAbstractTerminalAPI &t) {

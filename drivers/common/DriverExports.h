@@ -1,6 +1,6 @@
 #pragma once
 // The 47 functions every terminal-driver library exports, interface version 14,
-// and readCurrentKeyIDSupported, userListKept, historyRedelivery, historyRecordKept and requestStop,
+// and readCurrentKeyIDSupported, userListKept, historyRedelivery, historyRecordKept, historyRecordOrigin and requestStop,
 // which a host binds when the library has them. The host binds
 // them by name (dlsym) and reaches every terminal only through them. Texts are zero-terminated UTF-16; a text buffer of N characters has
 // room for N + 1 (the driver always writes the zero); truth values are -1 or 0;
@@ -120,6 +120,11 @@ KVORIX_DRIVER_EXPORT std::int32_t historyRedelivery(std::int32_t tHandle, std::i
 // take the record delivered before when the driver acknowledged it (it kept
 // it then), 0 when it took it or nobody knows.
 KVORIX_DRIVER_EXPORT std::int32_t historyRecordKept(std::int32_t tHandle, std::int32_t *kept);
+// Beyond the 47: after receiveOfHistoryRecord, the mail the record came in
+// (an identity of the driver's, up to 255 characters) and which of the
+// mail's identical lines it is (from 1); an empty text and 0 for a record
+// that came in no mail. The host tells a mail sent again by it.
+KVORIX_DRIVER_EXPORT std::int32_t historyRecordOrigin(std::int32_t tHandle, char16_t *mail256, std::int32_t *copy);
 // From any thread, also while another call of the terminal is on its way: that
 // call, when it waits for the terminal, gives up soon (a failure); the host
 // makes no further call of the task but the ends. An unknown handle is ignored.

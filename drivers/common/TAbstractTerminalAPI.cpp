@@ -64,6 +64,11 @@ bool TAbstractTerminalAPI::readCurrentKeyIDSupported() { return false; }
 
 THistoryRedelivery TAbstractTerminalAPI::historyRedelivery() { return THistoryRedelivery::WholeTransfer; }
 bool TAbstractTerminalAPI::historyRecordKept() { return false; }
+void TAbstractTerminalAPI::historyRecordOrigin(QString &mail, int &copy)
+{
+    mail.clear();
+    copy = 0;
+}
 
 void TAbstractTerminalAPI::readCurrentTemplate(void *, std::int32_t *)
 {

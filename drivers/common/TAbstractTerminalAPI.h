@@ -127,6 +127,10 @@ public:
     // it then (another read may have taken it since). False where the family
     // cannot tell.
     virtual bool historyRecordKept();
+    // After a record was delivered: the mail it came in and which of the
+    // mail's identical lines it is; an empty text and 0 where records come in
+    // no mail.
+    virtual void historyRecordOrigin(QString &mail, int &copy);
 
     // The parameter text split into lines (CR, LF or CR LF).
     static QStringList splitParams(const QString &params);

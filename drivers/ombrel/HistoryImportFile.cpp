@@ -2,6 +2,7 @@
 
 #include "AnsiCodePage.h"
 #include "DurableFiles.h"
+#include "MailLineOrigin.h"
 #include "OmbrelParameters.h"
 #include "SystemError.h"
 
@@ -156,8 +157,9 @@ void HistoryImportFile::setAside(const std::vector<int> &indexes, const QString 
     if (indexes.empty())
         return;
     QStringList lines;
+    // As the terminal system wrote them, without the message the mailbox import noted.
     for (const int index : indexes)
-        lines << line(index).toString();
+        lines << lineText(line(index)).toString();
     // Kept where the user can see them before they leave the import file.
     appendLines(asidePath, lines);
     m_asideLines.resize(m_lines.size(), 0);

@@ -3,6 +3,7 @@
 #include "HistoryImportFile.h"
 #include "MailAttachments.h"
 #include "MailboxJournal.h"
+#include "MailLineOrigin.h"
 #include "MailboxNotices.h"
 #include "Pop3Session.h"
 #include "WildcardMask.h"
@@ -139,7 +140,10 @@ void importMailbox(const OmbrelParameters &parameters, const QString &importPath
                     notices.add(withoutLines(number, message, hash, attachments, parameters, terminalID));
                     continue;
                 }
-                journal.append(hash, lines);
+                // Each line with its message, so that a file mailed again is told apart from a double tap.
+                journal.append(hash, linesWithOrigin(hash, lines,
+                                                     {parameters.keyIsPartOfCode, parameters.keyStart,
+                                                      parameters.keyLength}));
             }
             session.markDeleted(number);
         }

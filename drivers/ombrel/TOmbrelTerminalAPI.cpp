@@ -6,6 +6,7 @@
 #include "HistoryLine.h"
 #include "MailboxImport.h"
 #include "MailboxJournal.h"
+#include "MailLineOrigin.h"
 #include "OmbrelExchangeLines.h"
 #include "PrivateFolder.h"
 #include "SystemErrorText.h"
@@ -45,6 +46,14 @@ void withMessage(const QString &message, Step &&step)
 
 bool fileExists(const QString &path) { return QFileInfo::exists(path); }
 
+// A line of the import file as the terminal system wrote it: the mailbox
+// import adds its message after it (MailLineOrigin.h), also in a file left for
+// a terminal switched to a history file since.
+QStringView textOf(const HistoryImportFile &lines, int index, const OmbrelParameters &)
+{
+    return lineText(lines.line(index));
+}
+
 // The indexes of the lines that are no record, with why.
 std::map<int, QString> unreadableLines(const HistoryImportFile &lines, const OmbrelParameters &params)
 {
@@ -52,7 +61,7 @@ std::map<int, QString> unreadableLines(const HistoryImportFile &lines, const Omb
     std::map<int, QString> unreadable;
     for (int i = 0; i < lines.count(); ++i) {
         try {
-            parseHistoryLine(lines.line(i), keyPart);
+            parseHistoryLine(textOf(lines, i, params), keyPart);
         } catch (const std::exception &e) {
             unreadable[i] = messageOf(e);
         }
@@ -328,6 +337,7 @@ bool TOmbrelTerminalAPI::receiveOfHistoryRecord(QString &inTerminalID, QString &
 
     // A line that fails is not read again.
     const int index = m_position++;
+    m_deliveredOrigin = {};
     const bool last = index >= m_lines.count() - 1;
     const auto unreadable = m_unreadable.find(index);
     if (unreadable != m_unreadable.end()) {
@@ -336,12 +346,19 @@ bool TOmbrelTerminalAPI::receiveOfHistoryRecord(QString &inTerminalID, QString &
                                           + unreadable->second);
     }
     const HistoryRecord &record = m_records[static_cast<size_t>(index)];
+    m_deliveredOrigin = lineOrigin(m_lines.line(index));
     inTerminalID = record.terminalID;
     keyID = record.keyID;
     operationID = record.operationID;
     if (timeStamp)
         *timeStamp = record.timeStamp;
     return last;
+}
+
+void TOmbrelTerminalAPI::historyRecordOrigin(QString &mail, int &copy)
+{
+    mail = m_deliveredOrigin.mail;
+    copy = m_deliveredOrigin.copy;
 }
 
 QString TOmbrelTerminalAPI::asidePath() const
@@ -355,7 +372,7 @@ QString TOmbrelTerminalAPI::unreadableText(const HistoryImportFile &lines, int i
                           "načítají dál.")
         .arg(cause)
         .arg(index + 1)
-        .arg(m_importPath, withVisibleControls(lines.line(index).toString()), asidePath());
+        .arg(m_importPath, withVisibleControls(textOf(lines, index, m_params).toString()), asidePath());
 }
 
 void TOmbrelTerminalAPI::readLines()
@@ -369,7 +386,7 @@ void TOmbrelTerminalAPI::readLines()
     }
     for (int i = 0; i < m_lines.count(); ++i) {
         if (!m_unreadable.count(i))
-            m_records[static_cast<size_t>(i)] = parseHistoryLine(m_lines.line(i), keyPart);
+            m_records[static_cast<size_t>(i)] = parseHistoryLine(textOf(m_lines, i, m_params), keyPart);
     }
     // Set aside before any record is delivered: later reads do not meet them again.
     withMessage(QStringLiteral("Chyba při odkládání nečitelných řádků do souboru: '%1' !").arg(asidePath()),
@@ -391,7 +408,7 @@ void TOmbrelTerminalAPI::setAsideWithNotices()
     std::vector<int> indexes;
     for (const auto &[index, cause] : unreadable) {
         indexes.push_back(index);
-        const QString text = lines.line(index).toString();
+        const QString text = textOf(lines, index, m_params).toString();
         notices.add({MailboxJournal::hashOf(QStringLiteral("%1:%2").arg(index).arg(text).toUtf8()),
                      QStringLiteral("Řádek historie nelze přečíst jako záznam, je odložen."),
                      QStringLiteral("Terminál: %1.\r").arg(terminalID()) + unreadableText(lines, index, cause)});

@@ -15,6 +15,7 @@
 #include "HistoryImportFile.h"
 #include "HistoryLine.h"
 #include "ImportLock.h"
+#include "MailLineOrigin.h"
 #include "MailboxNotices.h"
 #include "OmbrelParameters.h"
 #include "OutputTextFile.h"
@@ -73,6 +74,8 @@ public:
     bool receiveOfHistoryRecord(QString &inTerminalID, QString &keyID, QString &operationID, TDateTime *timeStamp,
                                 bool &afterErrorCanContinue) override;
     void endHistoryReceiving() override;
+    // The message the record delivered last came in (mailbox mode).
+    void historyRecordOrigin(QString &mail, int &copy) override;
 
     // The import file of this terminal in the private folder.
     QString importPath() const;
@@ -97,6 +100,7 @@ private:
     std::map<int, QString> m_unreadable;
     int m_position = 0;
     bool m_loaded = false;
+    LineOrigin m_deliveredOrigin;
     // Reads the lines into records and sets aside those that are none; each
     // is reported when its turn comes.
     void readLines();

@@ -17,7 +17,7 @@ void TerminalDbTest::SetUp()
     for (const char *table :
          {"Osoba", "PracovniPomer", "Karta", "PrirazeniKarty", "OperaceDochazky", "Terminal", "PovolenaOperaceTerminalu",
           "CasNastaveniOperace", "Rozdeleni", "RozdeleniOsob", "OperacePruchoduProSkupinu", "PuvodniDochazka",
-          "HistoriePruchodu", "PuvDochProMonitorovani", "StavTerminalu", "PraceSTerminalem", "CteniBezObsluhy", "NepotvrzenaCteni", "ZaznamyNepotvrzenychCteni", "CekajiciZaznamy", "OdlozeneZaznamy", "SpinaniRele", "PovoleniPristupuRozdeleni",
+          "HistoriePruchodu", "PuvDochProMonitorovani", "StavTerminalu", "PraceSTerminalem", "CteniBezObsluhy", "NepotvrzenaCteni", "ZaznamyNepotvrzenychCteni", "CekajiciZaznamy", "OdlozeneZaznamy", "ZaznamyZprav", "SpinaniRele", "PovoleniPristupuRozdeleni",
           "PovoleniPristupuOsoby", "PovoleneCasyPristupu", "PovoleneCasyPristupuOsob", "Smena", "SmenaProDenKalendare",
           "PrirazeniKalendare", "PosledniVygenerovaneSaldo", "SYS_DDEF", "SYS_LOG"})
         createTable(shippedStructure(), QLatin1String(table));

@@ -438,8 +438,11 @@ protected:
 
     // A card shown twice at one stored time of the terminal, a read between
     // the two: both punches are stored, a second apart, whatever their
-    // operations; each read is a success and leaves the terminal empty.
-    void twiceAtOneStoredTime()
+    // operations; each read is a success and leaves the terminal empty. A
+    // terminal system that mails its lines (mailed) sends the same line in
+    // another mail only when its clerk sends a file again: that line is
+    // stored once.
+    void twiceAtOneStoredTime(bool mailed = false)
     {
         const struct {
             const char *name;
@@ -458,10 +461,11 @@ protected:
             terminal->publish();
             EXPECT_EQ(read(), 0) << log.toStdString();
             EXPECT_TRUE(terminal->cleared());
-            expected << QStringLiteral("%1|%2|0%3").arg(card, when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))).arg(c.first)
-                     << QStringLiteral("%1|%2|0%3")
-                            .arg(card, when.addSecs(1).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
-                            .arg(c.second);
+            expected << QStringLiteral("%1|%2|0%3").arg(card, when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))).arg(c.first);
+            if (!mailed || c.first != c.second)
+                expected << QStringLiteral("%1|%2|0%3")
+                                .arg(card, when.addSecs(1).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
+                                .arg(c.second);
             expected.sort();
             EXPECT_EQ(rowsOf(QStringLiteral("PuvodniDochazka"), QStringLiteral("DatumCasOperace")), expected);
             EXPECT_FALSE(QFile::exists(THistorySpool::pathFor(QStringLiteral("T1"), connectionString)));
@@ -627,7 +631,7 @@ TEST_P(DailyRead, OmbrelTwiceInOneMinute)
     auto ombrel = std::make_unique<OmbrelTerminal>(pop3);
     ombrel->minutes = true;
     use(std::move(ombrel));
-    twiceAtOneStoredTime();
+    twiceAtOneStoredTime(true);
 }
 
 // A line of a mail that cannot be read (a date that is none, an attachment

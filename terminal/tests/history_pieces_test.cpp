@@ -9,6 +9,7 @@
 #include "ComputerClockCheck.h"
 #include "FirmClock.h"
 #include "HistoryRecordDecisions.h"
+#include "MailRepeats.h"
 #include "THistoryFileLine.h"
 #include "THistorySpool.h"
 #include "TConnection.h"
@@ -240,6 +241,32 @@ TEST(HistoryRecordDecisions, AnEqualStampMovesPastTheSecondsKnownTaken)
     EXPECT_EQ(taken.nextAfterTaken(QStringLiteral("A"), t + 60000), t + 61000);
 }
 
+TEST(MailRepeats, ALineAnotherMailBroughtIsARepeatADoubleTapOfOneMailIsNot)
+{
+    const QString first = QStringLiteral("aa11"), again = QStringLiteral("bb22");
+    struct Case {
+        const char *name;
+        TMailOrigin origin;
+        std::optional<QString> takenBy; // the mail noted with the same n-th line
+        bool mayBeStored;
+        TMailRecordFate fate;
+    } cases[] = {
+        {"a line no mail brought before", {again, 1}, std::nullopt, false, TMailRecordFate::New},
+        // The second touch of a double tap: no mail brought a second such line yet.
+        {"the second of two identical lines", {again, 2}, std::nullopt, false, TMailRecordFate::New},
+        {"the file mailed again", {again, 1}, first, false, TMailRecordFate::Repeat},
+        {"the same mail taken on two computers", {first, 1}, first, false, TMailRecordFate::Repeat},
+        // Its transaction may have committed: the line noted is its own.
+        {"this host's record after a crash", {first, 1}, first, true, TMailRecordFate::StoredBefore},
+        {"a record in doubt that another mail brought", {again, 1}, first, true, TMailRecordFate::Repeat},
+        {"a record that came in no mail", {}, first, false, TMailRecordFate::New},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(judgeMailRecord(c.origin, c.takenBy, c.mayBeStored), c.fate);
+    }
+}
+
 TEST(HistoryFile, ALineHoldsTheFieldsInTheirFixedForms)
 {
     const TDateTime stamp = EncodeDate(2024, 3, 5) + EncodeTime(8, 7, 9, 400);
@@ -300,12 +327,13 @@ QStringList texts(const std::vector<THeldRecord> &records)
 {
     QStringList result;
     for (const THeldRecord &h : records)
-        result << QStringLiteral("%1|%2|%3|%4|%5|%6%7")
+        result << QStringLiteral("%1|%2|%3|%4|%5|%6%7|%8#%9")
                       .arg(h.record.inTerminalID, h.record.keyID, h.record.operationID)
                       .arg(h.record.timeStamp, 0, 'g', 17)
                       .arg(h.record.received, 0, 'g', 17)
                       .arg(QLatin1String(h.state == THeldRecord::Stored ? "stored" : h.state == THeldRecord::Tried ? "tried" : "waiting"),
-                           QLatin1String(h.inTerminal ? "" : " out"));
+                           QLatin1String(h.inTerminal ? "" : " out"), h.record.origin.mail)
+                      .arg(h.record.origin.copy);
     return result;
 }
 
@@ -325,6 +353,8 @@ TEST(HistorySpool, RecordsOutliveTheReadWholeWithWhatBecameOfThem)
     records[1].record.operationID = QStringLiteral("back\\slash");
     records[2].record.operationID = QString(256, u'x');
     records[3].record.timeStamp += 1.0 / 86400;
+    // The second line of a double tap in a mail.
+    records[3].record.origin = {QString(64, u'c'), 2};
     const QString path = THistorySpool::pathFor(QStringLiteral("T1"), kDatabase);
     {
         THistorySpool spool(QStringLiteral("T1"), kDatabase);

@@ -52,6 +52,7 @@ protected:
         allStored = writer.AllStored();
         notices = writer.noticeLines();
         committed = writer.committedRecords();
+        repeated = writer.repeatedCount();
         return writer.errorLines();
     }
     // The records as the host writes them again after a crash: it may have stored them.
@@ -78,6 +79,7 @@ protected:
         return true;
     }
     bool allStored = false;
+    int repeated = 0;
     QStringList notices;
     std::vector<TStoredRecord> committed;
 };
@@ -239,6 +241,36 @@ TEST_P(HistoryWriter, ACardSavedLaterCreditsItsPunchesAndThePresenceRowAsAReadWo
     EXPECT_EQ(count(QStringLiteral("HistoriePruchodu"), QStringLiteral("RC = 'RC3' and Uspesny = 1")), 2);
     EXPECT_EQ(count(QStringLiteral("HistoriePruchodu"), QStringLiteral("RC is null")), 0);
     EXPECT_EQ(monitor(QStringLiteral("RC3")), QStringLiteral("01 1 D"));
+}
+
+// A file mailed again: a line another mail brought is not stored again and is
+// counted, two identical lines of one mail are two punches, and a record that
+// failed leaves no note that would make its next delivery a repeat.
+TEST_P(HistoryWriter, ALineAnotherMailBroughtIsStoredOnce)
+{
+    const QString first(64, u'a'), again(64, u'b'), third(64, u'c');
+    const auto line = [this](const QString &mail, int copy, int hour, const QString &operation) {
+        TPendingRecord record{QStringLiteral("A"), QStringLiteral("ABC1"), operation, at(hour, 0)};
+        record.received = record.timeStamp;
+        record.origin = {mail, copy};
+        return record;
+    };
+    const QString op = QStringLiteral("01");
+    EXPECT_TRUE(write({line(first, 1, 8, op), line(first, 2, 8, op)}).isEmpty());
+    EXPECT_EQ(count(QStringLiteral("PuvodniDochazka")), 2);
+    EXPECT_EQ(repeated, 0);
+    // Sent again with the double tap touched once more: only the third touch is new.
+    EXPECT_TRUE(write({line(again, 1, 8, op), line(again, 2, 8, op), line(again, 3, 8, op)}).isEmpty());
+    EXPECT_TRUE(allStored);
+    EXPECT_EQ(count(QStringLiteral("PuvodniDochazka")), 3);
+    EXPECT_EQ(repeated, 2);
+    // No operation and no default: the record fails and its line is not noted.
+    EXPECT_EQ(write({line(third, 1, 9, QString())}, QString()).size(), 2);
+    EXPECT_EQ(count(QStringLiteral("ZaznamyZprav"), QStringLiteral("Poradi = 1 and Karta = 'ABC1' and KodOperace = ''")), 0);
+    const QStringList retried = write({line(third, 1, 9, QString())});
+    EXPECT_TRUE(retried.isEmpty()) << retried.join(u'\n').toStdString();
+    EXPECT_EQ(repeated, 0);
+    EXPECT_EQ(count(QStringLiteral("PuvodniDochazka")), 4);
 }
 
 TEST_P(HistoryWriter, TheTerminalsKindChoosesTheTable)

@@ -60,7 +60,7 @@ protected:
              {"Osoba", "PracovniPomer", "Karta", "PrirazeniKarty", "OperaceDochazky", "Terminal",
               "PovolenaOperaceTerminalu", "CasNastaveniOperace", "Rozdeleni", "RozdeleniOsob",
               "OperacePruchoduProSkupinu", "PuvodniDochazka", "HistoriePruchodu", "PuvDochProMonitorovani",
-              "StavTerminalu", "PraceSTerminalem", "CteniBezObsluhy", "NepotvrzenaCteni", "ZaznamyNepotvrzenychCteni", "CekajiciZaznamy", "OdlozeneZaznamy", "SpinaniRele", "PovoleniPristupuRozdeleni",
+              "StavTerminalu", "PraceSTerminalem", "CteniBezObsluhy", "NepotvrzenaCteni", "ZaznamyNepotvrzenychCteni", "CekajiciZaznamy", "OdlozeneZaznamy", "ZaznamyZprav", "SpinaniRele", "PovoleniPristupuRozdeleni",
               "PovoleniPristupuOsoby",
               "PosledniVygenerovaneSaldo", "PovoleneCasyPristupu", "PovoleneCasyPristupuOsob", "S_AnoNe", "SYS_DDEF",
               "SYS_LOG", "SYS_DB_LOG"})

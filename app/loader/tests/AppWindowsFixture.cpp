@@ -22,7 +22,7 @@ void AppWindowsTest::SetUp()
                               "OperaceDochazky", "S_AnoNe", "PuvodniDochazka", "SYS_DB_LOG",
                               // what a history read writes besides (the persons loader reads one)
                               "PovolenaOperaceTerminalu", "HistoriePruchodu", "PuvDochProMonitorovani", "Rozdeleni",
-                              "RozdeleniOsob", "OperacePruchoduProSkupinu", "PraceSTerminalem", "NepotvrzenaCteni", "ZaznamyNepotvrzenychCteni", "CekajiciZaznamy", "OdlozeneZaznamy"})
+                              "RozdeleniOsob", "OperacePruchoduProSkupinu", "PraceSTerminalem", "NepotvrzenaCteni", "ZaznamyNepotvrzenychCteni", "CekajiciZaznamy", "OdlozeneZaznamy", "ZaznamyZprav"})
         createTable(shippedStructure(), QLatin1String(table));
     using namespace SystemTableNames;
     for (const QString &table : {SYS_DDEF, SYS_USR, SYS_FLT, SYS_SCR})

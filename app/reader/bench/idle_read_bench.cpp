@@ -67,7 +67,7 @@ struct IdleTerminal {
         for (const char *table :
              {"Osoba", "PracovniPomer", "Karta", "PrirazeniKarty", "OperaceDochazky", "Terminal", "PovolenaOperaceTerminalu",
               "Rozdeleni", "RozdeleniOsob", "OperacePruchoduProSkupinu", "PuvodniDochazka", "HistoriePruchodu",
-              "PuvDochProMonitorovani", "StavTerminalu", "PraceSTerminalem", "CteniBezObsluhy", "NepotvrzenaCteni", "ZaznamyNepotvrzenychCteni", "CekajiciZaznamy", "OdlozeneZaznamy", "SYS_DDEF", "SYS_LOG"})
+              "PuvDochProMonitorovani", "StavTerminalu", "PraceSTerminalem", "CteniBezObsluhy", "NepotvrzenaCteni", "ZaznamyNepotvrzenychCteni", "CekajiciZaznamy", "OdlozeneZaznamy", "ZaznamyZprav", "SYS_DDEF", "SYS_LOG"})
             creator.createTable(QLatin1String(table),
                                 *shippedStructure().definition().currentFindElement(QLatin1String(table)), true);
         conn->execute(QStringLiteral("insert into OperaceDochazky (Kod, Popis, PopisProDochazku, PritomnostProMonitorovani) "

@@ -36,7 +36,7 @@ protected:
              {"Osoba", "PracovniPomer", "Karta", "PrirazeniKarty", "OperaceDochazky", "Terminal",
               "PovolenaOperaceTerminalu", "CasNastaveniOperace", "Rozdeleni", "RozdeleniOsob",
               "OperacePruchoduProSkupinu", "PuvodniDochazka", "HistoriePruchodu", "PuvDochProMonitorovani",
-              "StavTerminalu", "PraceSTerminalem", "NepotvrzenaCteni", "ZaznamyNepotvrzenychCteni", "CekajiciZaznamy", "OdlozeneZaznamy", "SpinaniRele", "PovoleniPristupuRozdeleni", "PovoleniPristupuOsoby",
+              "StavTerminalu", "PraceSTerminalem", "NepotvrzenaCteni", "ZaznamyNepotvrzenychCteni", "CekajiciZaznamy", "OdlozeneZaznamy", "ZaznamyZprav", "SpinaniRele", "PovoleniPristupuRozdeleni", "PovoleniPristupuOsoby",
               "PosledniVygenerovaneSaldo",
               "PovoleneCasyPristupu", "PovoleneCasyPristupuOsob", "S_AnoNe", "SYS_DDEF", "SYS_LOG", "SYS_DB_LOG"})
             createTable(shippedStructure(), QLatin1String(table));

@@ -3,6 +3,7 @@
 #include "TGConfigurationContainer.h"
 
 #include <QFile>
+#include <QRegularExpression>
 
 #include <dlfcn.h>
 
@@ -22,6 +23,12 @@ QByteArray terminalSettings(const QString &id, const QString &params, const QStr
     }
     c.setContext(QString(), false);
     return c.saveToByteArray();
+}
+
+QByteArray withoutMailOrigins(QByteArray bytes)
+{
+    static const QRegularExpression origin(QStringLiteral("\x1f([0-9a-f]{64}#[0-9]+)?(?=\r\n)"));
+    return QString::fromLatin1(bytes).remove(origin).toLatin1();
 }
 
 QByteArray readBytes(const QString &path)
@@ -85,6 +92,11 @@ ReceivedRecord OmbrelDriver::receive(int handle)
         r.keyID = key.text();
         r.operationID = operation.text();
         r.last = last != 0;
+        TextBuffer mail(256);
+        std::int32_t copy = -1;
+        EXPECT_TRUE(driver.historyRecordOrigin(handle, mail.data(), &copy));
+        r.mail = mail.text();
+        r.copy = copy;
     } else {
         r.error = driver.lastError(handle);
     }

@@ -19,6 +19,8 @@ const char16_t *u16(const QString &text);
 QByteArray terminalSettings(const QString &id, const QString &params, const QStringList &subTerminals = {});
 
 QByteArray readBytes(const QString &path);
+// An import file's bytes without the message the mailbox import notes after each line.
+QByteArray withoutMailOrigins(QByteArray bytes);
 void writeBytes(const QString &path, const QByteArray &bytes);
 
 // One history record as the exports gave it, or the failure.
@@ -29,6 +31,9 @@ struct ReceivedRecord {
     bool last = false;
     bool canContinue = false;
     QString error;
+    // The message it came in and which of its identical lines it is (historyRecordOrigin).
+    QString mail;
+    int copy = 0;
 };
 
 // Each test has a private state folder of its own (XDG_STATE_HOME), so the

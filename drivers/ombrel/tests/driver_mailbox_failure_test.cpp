@@ -58,8 +58,8 @@ TEST_F(OmbrelMailboxFailure, ConnectionLostHalfWayKeepsTheSavedLinesAndDeletesNo
     // Message 1 was marked only once its lines were in the import file; the
     // server deletes nothing without QUIT, so it comes again next time (and
     // the host takes its records once).
-    EXPECT_EQ(importAtDelete, utf8Mark + firstLines);
-    EXPECT_EQ(readBytes(import), utf8Mark + firstLines);
+    EXPECT_EQ(withoutMailOrigins(importAtDelete), utf8Mark + firstLines);
+    EXPECT_EQ(withoutMailOrigins(readBytes(import)), utf8Mark + firstLines);
     const QStringList commands = server.commands();
     EXPECT_FALSE(commands.contains(QStringLiteral("QUIT")));
     EXPECT_FALSE(commands.contains(QStringLiteral("DELE 2")));

@@ -80,6 +80,48 @@ protected:
     std::unique_ptr<Pop3Mailbox> mailbox;
 };
 
+// A file mailed again ("Posílám znovu") is told from a double tap: each record
+// names its message, and the identical records of a message are numbered, also
+// across a read that broke off; a line that claims a message of its own is
+// no record.
+TEST_F(OmbrelMailbox, EachRecordNamesItsMessageAndWhichOfItsIdenticalLinesItIs)
+{
+    const QByteArray file = "T1,7,20240105,1,07:00:00\r\nT1,8,20240105,1,07:01:00\r\n"
+                            "T1,8,20240105,1,07:01:00\r\nT1, 8 ,20240105,1,7:01\r\n";
+    mailbox->deliver(mailMessage(QStringLiteral("Docházka"), {{QStringLiteral("karty.txt"), file}}));
+    mailbox->deliver(mailMessage(QStringLiteral("Posílám znovu"), {{QStringLiteral("karty.txt"), file}}));
+    const QByteArray forged = "T1,9,20240105,1,07:02:00\x1f" + QByteArray(64, 'a') + "#1\r\n";
+    mailbox->deliver(mailMessage(QStringLiteral("Cizí"), {{QStringLiteral("karty.txt"), forged}}));
+
+    const int h = registerTerminal(QStringLiteral("T1"), params());
+    // The forged line is set aside as no record when the read begins.
+    ASSERT_EQ(begin(h), 8);
+    std::vector<ReceivedRecord> records;
+    for (int i = 0; i < 2; ++i)
+        records.push_back(receive(h));
+    // Broken off after the second record: the rest keep their numbers.
+    ASSERT_TRUE(end(h));
+    std::vector<ReceivedRecord> rest = readAll(h);
+    ASSERT_EQ(rest.size(), 7u);
+    records.insert(records.end(), rest.begin() + 1, rest.end());
+    ASSERT_EQ(records.size(), 8u);
+    const QString first = records[0].mail, again = records[4].mail;
+    EXPECT_EQ(first.size(), 64);
+    EXPECT_EQ(again.size(), 64);
+    EXPECT_NE(first, again);
+    const std::vector<std::pair<QString, int>> expected = {{first, 1}, {first, 1}, {first, 2}, {first, 3},
+                                                           {again, 1}, {again, 1}, {again, 2}, {again, 3}};
+    for (size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(records[i].ok) << records[i].error.toStdString();
+        EXPECT_EQ(records[i].mail, expected[i].first);
+        EXPECT_EQ(records[i].copy, expected[i].second);
+    }
+    QFile aside(importFile() + QStringLiteral(".odmitnute.txt"));
+    ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(aside.readAll().contains("T1,9,20240105,1,07:02:00\x1f"));
+}
+
 TEST_F(OmbrelMailbox, EmptyMailboxGivesNothing)
 {
     const int h = registerTerminal(QStringLiteral("T1"), params());
@@ -168,7 +210,7 @@ TEST_F(OmbrelMailbox, ReadThatBreaksOffKeepsEveryUnreadLineForTheNextRead)
     ASSERT_TRUE(end(h)); // the host could not store the fourth record
     // The messages were deleted: their lines are safe in the import file.
     EXPECT_EQ(mailbox->count(), 0);
-    EXPECT_EQ(readBytes(importFile()), "\xEF\xBB\xBF" + historyLines(3, 3));
+    EXPECT_EQ(withoutMailOrigins(readBytes(importFile())), "\xEF\xBB\xBF" + historyLines(3, 3));
 
     // New mail is appended behind the lines kept.
     mailbox->deliver(mailMessage(QStringLiteral("Ombrel 3"), {{QStringLiteral("karty.txt"), historyLines(6, 2)}}));

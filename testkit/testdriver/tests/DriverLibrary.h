@@ -25,7 +25,7 @@
     X(beginOfPermanentRelayClosureSending) X(sendPermanentRelayClosure) X(endOfPermanentRelayClosureSending)   \
     X(LOGMessagesSupported) X(beginLOGMessagesReceiving) X(receiveLOGMessage) X(endLOGMessagesReceiving)       \
     X(historyReceivingSupported) X(beginHistoryReceiving) X(receiveOfHistoryRecord) X(endHistoryReceiving)      \
-    X(historyRedelivery) X(historyRecordKept)                                                                  \
+    X(historyRedelivery) X(historyRecordKept) X(historyRecordOrigin)                                           \
     X(requestStop)
 
 class DriverLibrary {

@@ -96,6 +96,11 @@ public:
                                     .toLatin1();
         m_mailbox.deliver(mailMessage(QStringLiteral("Ombrel T1"), {{QStringLiteral("karty%1.txt").arg(++m_mails), line}}));
     }
+    // A branch's clerk mails a file of several punches.
+    void mailFile(const QString &subject, const QByteArray &lines)
+    {
+        m_mailbox.deliver(mailMessage(subject, {{QStringLiteral("karty%1.txt").arg(++m_mails), lines}}));
+    }
     int punchesLeft() const override
     {
         QFile imported(qEnvironmentVariable("XDG_STATE_HOME") + QStringLiteral("/kvorix/Ombrel/_IMP_%1.Kyl").arg(m_code));
@@ -521,6 +526,76 @@ TEST_P(UnattendedReaderJourney, TheReaderKeepsEveryTerminalEmptyBesideTheProgram
 // line to the Orvel terminal loses, spoils, repeats and delays replies (and
 // between those runs, while it does not): the reader ends on its own each
 // time, and every punch is stored once.
+// A branch's clerk, not sure that the file arrived, mails it again, twice in
+// one morning: every punch of it is stored once and the reader's journal says
+// how many records came again; the double tap in the file (a person who
+// touched the reader twice) keeps both of its punches.
+TEST_P(UnattendedReaderJourney, AFileMailedAgainIsStoredOnceAndADoubleTapKeepsBoth)
+{
+    const Pop3Server pop3 = pop3OrSkip();
+    if (!pop3.isAvailable())
+        GTEST_SKIP() << "no POP3 server given (KVORIX_POP3_PORT)";
+    qputenv("SSL_CERT_FILE", pop3.certificate.toUtf8());
+    setUpTerminals(&pop3);
+    // Read at every round a second after the last.
+    exec(QStringLiteral("update Terminal set IntervalCteni = '1s' where Kod = '3OMBREL'"));
+    auto &ombrel = dynamic_cast<OmbrelByMail &>(*m_terminals[2].family);
+    QByteArray file;
+    QStringList expected;
+    const auto line = [&](int person, int minute, int operation) {
+        const QDateTime when = m_firstPunch.addSecs(60 * minute);
+        file += QStringLiteral("3OMBREL,%1,%2,%3,%4\r\n")
+                    .arg(ombrel.card(person), when.toString(QStringLiteral("yyyyMMdd")))
+                    .arg(operation)
+                    .arg(when.toString(QStringLiteral("HH:mm:ss")))
+                    .toLatin1();
+        return QStringLiteral("%1|%2|%3").arg(ombrel.card(person), when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                                              operation == 1 ? QStringLiteral("O") : QStringLiteral("P"));
+    };
+    for (int person = 1; person <= kPersons; ++person)
+        expected << line(person, person, 1);
+    expected << line(1, 10, 2) << line(2, 11, 2);
+    // The double tap: the same line twice, the second stored a second later.
+    line(2, 11, 2);
+    expected << QString(expected.last()).replace(QStringLiteral(":00|P"), QStringLiteral(":01|P"));
+    expected.sort();
+    const auto ombrelRows = [&] {
+        QStringList rows = stored();
+        QStringList cards;
+        for (int person = 1; person <= kPersons; ++person)
+            cards << ombrel.card(person);
+        rows.removeIf([&](const QString &row) { return !cards.contains(row.section(u'|', 0, 0)); });
+        return rows;
+    };
+    const auto readOnce = [&] {
+        QThread::msleep(1500);
+        QString output;
+        EXPECT_EQ(runReader({QStringLiteral("--once"), QStringLiteral("--connection"), readerConnection()},
+                            readerEnvironment(), &output),
+                  0)
+            << said().toStdString();
+        return output;
+    };
+
+    ombrel.mailFile(QStringLiteral("Docházka pobočky"), file);
+    QString journal = readOnce();
+    EXPECT_EQ(ombrelRows(), expected) << journal.toStdString();
+    EXPECT_FALSE(journal.contains(QStringLiteral("přinesla jiná e-mailová zpráva"))) << journal.toStdString();
+
+    // Twice again, and once with a punch more, all in one read.
+    ombrel.mailFile(QStringLiteral("Posílám znovu"), file);
+    ombrel.mailFile(QStringLiteral("Posílám znovu"), file);
+    expected << line(3, 20, 1);
+    expected.sort();
+    ombrel.mailFile(QStringLiteral("Posílám znovu s novým záznamem"), file);
+    journal = readOnce();
+    EXPECT_EQ(ombrelRows(), expected) << journal.toStdString();
+    // 6 + 6 + 6 lines came again; a line alone came new.
+    EXPECT_TRUE(journal.contains(QStringLiteral("Záznamů, které už přinesla jiná e-mailová zpráva (uloženy jsou jednou): 18.")))
+        << journal.toStdString();
+    EXPECT_EQ(ombrel.punchesLeft(), 0);
+}
+
 TEST_P(UnattendedReaderJourney, TheReaderEndsWellWhenStoppedAmidReadsOnANoisyLine)
 {
     setUpTerminals(nullptr);
