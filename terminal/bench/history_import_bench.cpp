@@ -15,6 +15,12 @@
 // for, then stored in SQLite), in turn within each iteration, once as an agent
 // reads and once as the program does, with its windows. The goal: the host
 // within 1.5 times the driver alone.
+//
+// The databases are made as the program makes a new one, from the structure
+// definition beside it. Every record goes the road measured: its card held by
+// a person at its stamp, and the stamp one a right clock gives; a benchmark
+// whose records became passages of unknown cards, records kept aside or rows
+// of a clock in doubt ends with an error.
 
 #include "FirebirdBench.h"
 #include "OrvelSimulator.h"
@@ -23,6 +29,8 @@
 #include "TAgentStatusNotificator.h"
 #include "THeadlessProgress.h"
 #include "TConnection.h"
+#include "TDBStructure.h"
+#include "TGException.h"
 #include "TOffLineTerminal.h"
 #include "TOperationIDMappingList.h"
 #include "TTerminalDriverInterface.h"
@@ -31,6 +39,7 @@
 #include "TThreadedHistoryWriter.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -48,8 +57,36 @@ constexpr int kCards = 100;
 TDateTime firstStamp() { return EncodeDate(2024, 3, 5) + EncodeTime(6, 0, 0, 0); }
 QDateTime wall(TDateTime value) { return dateTimeToQDateTime(value); }
 
-// A database with the tables a history read touches, a terminal of the test
-// driver serving the records, and the persons who hold its cards.
+// Makes the database as the program makes a new one at its first start: every
+// table, key, index and default record of the structure definition shipped
+// beside the program, so that the benchmark has each table a read writes.
+void createAsTheProgramDoes(TConnection &conn)
+{
+    TDBStructure structure(&conn, QStringLiteral("KVORIX"));
+    // The program's files, not ones named after the benchmark.
+    const QString program = QStringLiteral(BENCH_PROGRAM_DIR "/kvorix");
+    structure.setDefinitionFiles(program + QStringLiteral(".sdf"), program + QStringLiteral(".rdf"));
+    structure.restructureDatabase(&conn, QStringLiteral("BENCH"), 1, true, true, false);
+}
+
+// A new SQLite database of the program's, made once and copied for each
+// contestant: every one starts from the same file, and quickly.
+const QString &sqliteTemplate()
+{
+    static QTemporaryDir dir;
+    static const QString path = [] {
+        const QString file = dir.filePath(QStringLiteral("template.db"));
+        TConnection conn(QStringLiteral("Provider=SQLite;Data Source=") + file);
+        conn.open();
+        createAsTheProgramDoes(conn);
+        conn.close();
+        return file;
+    }();
+    return path;
+}
+
+// A database of the program's, a terminal of the test driver serving the
+// records, and the persons who hold its cards from before the first record.
 struct Database {
     QTemporaryDir dir;
     // On Firebird: the database on the server, dropped after the connection has gone.
@@ -65,62 +102,14 @@ struct Database {
         if (firebird) {
             server.emplace();
             conn = std::make_unique<TConnection>(server->connectionString);
+            conn->open();
+            createAsTheProgramDoes(*conn);
         } else {
-            conn = std::make_unique<TConnection>(QStringLiteral("Provider=SQLite;Data Source=") + dir.filePath("b.db"));
-        }
-        conn->open();
-        const char *tables[] = {
-            "create table Terminal (Kod varchar(10) not null primary key, Popis varchar(40) not null, "
-            "KodUrceni smallint not null, TextNaTerminalu varchar(40), KodRidicihoTerminalu varchar(10), "
-            "NegenerovatPrava_Saldo smallint, PouzitKodKarty2 smallint, BezMonitorovani smallint, "
-            "GenerovatNastaveniBezCasu smallint, IgnorovatNeznamaIDMedia smallint, NegenerovatSablony smallint, "
-            "ZapisovatDoLOGSouboru smallint, LOGSoubor varchar(255), Driver varchar(40), C_TerminalType varchar(25), "
-            "C_CommType smallint, C_Host varchar(100), C_Port integer, C_ComPort varchar(25), C_BaudRate smallint, "
-            "C_Parity smallint, Parametry text, NazevPocitace varchar(40), useRemoteBroker smallint, "
-            "remoteBrokerHost varchar(100), remoteBrokerPort integer, remoteBrokerLineCode varchar(25), "
-            "MaskaCtecek integer, MaskaRele integer, OdesilatNactenaDataMailem smallint, MAILSoubor varchar(255), "
-            "SMTPServer varchar(100), SMTPport integer, Odesilatel varchar(100), Prijemce varchar(255), "
-            "Uzivatel varchar(100), Heslo varchar(100))",
-            "create table OperaceDochazky (Kod varchar(10) not null primary key, PritomnostProMonitorovani smallint)",
-            "create table PovolenaOperaceTerminalu (Terminal varchar(10) not null, Operace varchar(10) not null, "
-            "PoradoveCislo integer not null, KodOperaceVTerminalu varchar(10), OteviratZamek integer, KodZamku varchar(10), "
-            "primary key (Terminal, Operace, PoradoveCislo))",
-            "create table PrirazeniKarty (RC varchar(15) not null, OsobniCislo varchar(15) not null, DatumNastupu datetime not null, "
-            "KodKarty varchar(25) not null, DatumPrideleni datetime not null, DatumVraceni datetime, CasVraceni datetime, "
-            "CasPrideleni datetime, "
-            "primary key (RC, OsobniCislo, DatumNastupu, KodKarty, DatumPrideleni))",
-            "create index PrirazeniKarty_KodKarty on PrirazeniKarty (KodKarty, DatumPrideleni)",
-            "create table PuvodniDochazka (RC varchar(15) not null, OsobniCislo varchar(15) not null, "
-            "DatumNastupu datetime not null, DatumCasOperace datetime not null, KodOperace varchar(10) not null, "
-            "Terminal varchar(10), Karta varchar(25), VlozenoManualne smallint not null, Uzivatel varchar(25), "
-            "Poznamka varchar(40), primary key (RC, OsobniCislo, DatumNastupu, DatumCasOperace))",
-            "create index PuvodniDochazka_DatumCasOperace on PuvodniDochazka (DatumCasOperace)",
-            "create table PuvDochProMonitorovani (RC varchar(15) not null, OsobniCislo varchar(15) not null, "
-            "DatumNastupu datetime not null, DatumCasOperace datetime, KodOperace varchar(10), Pritomnost smallint not null, "
-            "Terminal varchar(10), Poznamka varchar(40), primary key (RC, OsobniCislo, DatumNastupu))",
-            "create table StavTerminalu (KodTerminalu varchar(10) not null primary key, CasPoslednihoNacteni datetime, "
-            "NeuspesnychNacteni integer, CasPoslednihoNastaveni datetime, NeuspesnychNastaveni integer)",
-            // Reads a terminal has not confirmed yet, kept for every computer of a server.
-            "create table NepotvrzenaCteni (KodTerminalu char(10) not null, Cteni char(36) not null, "
-            "Poradi integer not null, Kopie char(64), Od datetime, Ulozeno smallint default 0 not null, "
-            "Potvrzeno smallint default 0 not null, DalsiPrvni char(250), DalsiZCteni integer, DalsiPozice integer, "
-            "PosledniZustava integer, primary key (KodTerminalu, Cteni))",
-            "create table ZaznamyNepotvrzenychCteni (KodTerminalu char(10) not null, Cteni char(36) not null, "
-            "Davka integer not null, Zaznamy blob not null, primary key (KodTerminalu, Cteni, Davka))",
-            // What each computer's account holds in its spool, and records kept aside.
-            "create table CekajiciZaznamy (KodTerminalu char(10) not null, Pocitac char(64) not null, "
-            "Ucet char(64) not null, Pocet integer default 0 not null, Zmeneno datetime, "
-            "primary key (KodTerminalu, Pocitac, Ucet))",
-            "create table OdlozeneZaznamy (Zaznam char(36) not null primary key, KodTerminalu varchar(250) not null, "
-            "Karta varchar(250), KodOperace varchar(250), DatumCas varchar(40), Duvod varchar(250), "
-            "Odlozeno datetime not null)",
-        };
-        for (const char *table : tables) {
-            QString text = QLatin1String(table);
-            if (firebird)
-                text.replace(QLatin1String("datetime"), QLatin1String("timestamp"))
-                    .replace(QLatin1String("Parametry text"), QLatin1String("Parametry varchar(2000)"));
-            conn->execute(text);
+            const QString file = dir.filePath(QStringLiteral("b.db"));
+            if (!QFile::copy(sqliteTemplate(), file))
+                throw TGException(QStringLiteral("Nelze zkopírovat databázi do %1").arg(file));
+            conn = std::make_unique<TConnection>(QStringLiteral("Provider=SQLite;Data Source=") + file);
+            conn->open();
         }
         const QString params = QStringLiteral("Generate=%1|%2|%3\r\nThreadedWriting=1")
                                    .arg(records)
@@ -129,12 +118,19 @@ struct Database {
         conn->execute(QStringLiteral("insert into Terminal (Kod, Popis, KodUrceni, Driver, Parametry, SMTPport, remoteBrokerPort) "
                                      "values ('T1', 'Terminál', 1, 'TestDriver', :p, 25, 15500)"),
                       {params});
-        conn->execute(QStringLiteral("insert into OperaceDochazky values ('01', 1)"));
-        conn->execute(QStringLiteral("insert into PovolenaOperaceTerminalu values ('T1', '01', 1, '01', 0, NULL)"));
+        conn->execute(QStringLiteral("insert into OperaceDochazky (Kod, Popis, PopisProDochazku, PritomnostProMonitorovani) "
+                                     "values ('01', 'Příchod', 'Příchod', 1)"));
+        conn->execute(QStringLiteral("insert into PovolenaOperaceTerminalu (Terminal, Operace, PoradoveCislo, "
+                                     "KodOperaceVTerminalu, OteviratZamek) values ('T1', '01', 1, '01', 0)"));
         const QDateTime start = wall(EncodeDate(2024, 1, 1));
         conn->beginTransaction();
         for (int i = 0; i < kCards; ++i) {
             const QString rc = QStringLiteral("RC%1").arg(i);
+            conn->execute(QStringLiteral("insert into Osoba (RC, Jmeno, Prijmeni) values (:rc, 'Jan', :p)"),
+                          {rc, QStringLiteral("Novák %1").arg(i)});
+            conn->execute(QStringLiteral("insert into PracovniPomer (RC, OsobniCislo, DatumNastupu) values (:rc, '1', :dn)"),
+                          {rc, start});
+            conn->execute(QStringLiteral("insert into Karta (Kod, ID) values (:k, :id)"), {card(i), i + 1});
             conn->execute(QStringLiteral("insert into PrirazeniKarty (RC, OsobniCislo, DatumNastupu, KodKarty, DatumPrideleni) "
                                          "values (:rc, '1', :dn, :k, :dn2)"),
                           {rc, start, card(i), start});
@@ -150,11 +146,29 @@ struct Database {
     }
     bool orvel = false;
 
-    int stored()
+    int count(const QString &tableAndCondition)
     {
         QSqlQuery q(conn->database());
-        q.exec(QStringLiteral("select count(*) from PuvodniDochazka"));
+        q.exec(QStringLiteral("select count(*) from ") + tableAndCondition);
         return q.next() ? q.value(0).toInt() : -1;
+    }
+    int stored() { return count(QStringLiteral("PuvodniDochazka")); }
+    // Empty when every record became an attendance row of its card's holder
+    // at the stamp the terminal gave, the road measured; otherwise what went
+    // another road: passages of cards nobody held, records kept aside, rows
+    // noted for a clock in doubt.
+    QString offTheRoad()
+    {
+        const int unknown = count(QStringLiteral("HistoriePruchodu"));
+        const int aside = count(QStringLiteral("OdlozeneZaznamy"));
+        const int doubted = count(QStringLiteral("PuvodniDochazka where Poznamka is not null"));
+        if (unknown == 0 && aside == 0 && doubted == 0)
+            return {};
+        return QStringLiteral("off the measured road: %1 passages of unknown cards, %2 records kept aside, "
+                              "%3 rows of a clock in doubt")
+            .arg(unknown)
+            .arg(aside)
+            .arg(doubted);
     }
 };
 
@@ -275,9 +289,10 @@ double writerAlone(Database &db, int recordCount)
     const TOperationIDMappingList operations(*db.conn);
     std::vector<TPendingRecord> records;
     records.reserve(size_t(recordCount));
-    for (int i = 0; i < recordCount; ++i)
-        records.push_back({QStringLiteral("T1"), db.card(i % kCards), QStringLiteral("01"),
-                           firstStamp() + double(i) / 86400.0, i});
+    for (int i = 0; i < recordCount; ++i) {
+        const TDateTime stamp = firstStamp() + double(i) / 86400.0;
+        records.push_back({QStringLiteral("T1"), db.card(i % kCards), QStringLiteral("01"), stamp, stamp, i});
+    }
     const auto begin = std::chrono::steady_clock::now();
     TThreadedHistoryWriter writer(true, *db.conn, operations, terminals, QStringLiteral("01"));
     for (const TPendingRecord &record : records)
@@ -320,6 +335,8 @@ void historyReadVsPeers(benchmark::State &state, bool firebird, int recordCount)
             state.SkipWithError("the writer alone did not store every record");
         else if (std::any_of(std::begin(dbs), std::end(dbs), [&](Database &db) { return db.stored() != recordCount; }))
             state.SkipWithError("not every record was stored");
+        else if (const QString road = dbs[0].offTheRoad() + dbs[3].offTheRoad(); !road.isEmpty())
+            state.SkipWithError(road.toUtf8().constData());
         state.SetIterationTime(times[0]);
         for (int k = 0; k < kContestants; ++k)
             totals[k] += times[k];
@@ -355,12 +372,17 @@ struct OrvelLine {
         db.conn->execute(QStringLiteral("update PovolenaOperaceTerminalu set KodOperaceVTerminalu = '1'"));
     }
     static constexpr int perRead = kRecords / 2;
+    // The records of an iteration are the punches a right clock gave since
+    // the terminal's last read: four every five seconds, the last a minute
+    // ago. The first is less than a day before the last read (an older one
+    // would be taken for a clock set back, and stored with a notice).
+    QDateTime first;
+    void stampUpToNow() { first = QDateTime::currentDateTime().addSecs(-qint64(kRecords) * 4 / 5 - 60); }
     // The records of the read n (0 or 1).
     void fill(int n)
     {
-        const QDateTime first = wall(firstStamp());
         for (int i = n * perRead; i < (n + 1) * perRead; ++i) {
-            const QDateTime at = first.addSecs(i);
+            const QDateTime at = first.addSecs(qint64(i) * 4 / 5);
             sim.addRecord(kvorix::testkit::OrvelSimulator::record(db.card(i % kCards), at.date().year(),
                                                                   at.date().month(), at.date().day(), at.time().hour(),
                                                                   at.time().minute(), at.time().second(), 1));
@@ -411,6 +433,7 @@ void BM_OrvelReadHostAgainstDriverAlone(benchmark::State &state)
     const TOperationIDMappingList operations(*line.db.conn);
     double driverSeconds = 0, hostSeconds = 0;
     for (auto _ : state) {
+        line.stampUpToNow();
         double driver = 0, host = 0;
         for (int n = 0; n < 2; ++n) {
             line.fill(n);
@@ -435,6 +458,8 @@ void BM_OrvelReadHostAgainstDriverAlone(benchmark::State &state)
         }
         if (line.db.stored() != kRecords)
             state.SkipWithError("the host did not store every record");
+        else if (const QString road = line.db.offTheRoad(); !road.isEmpty())
+            state.SkipWithError(road.toUtf8().constData());
         state.SetIterationTime(host);
         driverSeconds += driver;
         hostSeconds += host;

@@ -175,6 +175,39 @@ protected:
         writer.writeTextFile(*definition, file);
     }
 
+    // The time a guarded statement may work, until the guard goes.
+    [[nodiscard]] static auto limitWork(std::chrono::milliseconds limit)
+    {
+        TSQLiteWorkBound::setTimeLimit(limit);
+        return qScopeGuard([] { TSQLiteWorkBound::setTimeLimit(std::chrono::seconds(30)); });
+    }
+
+    // The guarded pairs of openExpensivePairs under "Drahé", open.
+    std::unique_ptr<TDataSet> openGuardedPairs(const QString &pairs)
+    {
+        std::unique_ptr<TDataSet> list = guardedList(QStringLiteral("Drahé"), pairs, QStringLiteral("(o.Kod > 0)"));
+        list->open();
+        return list;
+    }
+
+    // Exports the list's codes, which the guard must interrupt in the list's
+    // words, leaving no file; how long the export took (ms).
+    qint64 interruptedExport(TDataSet &list)
+    {
+        const QString file = dir.filePath(QStringLiteral("drahe.txt"));
+        QElapsedTimer export_;
+        export_.start();
+        try {
+            exportCodes(list, file);
+            ADD_FAILURE() << "the export walked the guarded list to its end";
+        } catch (const TGException &e) {
+            EXPECT_EQ(e.message(), guardedStatementInterruptedMessage());
+        }
+        const qint64 elapsed = export_.elapsed();
+        EXPECT_FALSE(QFile::exists(file));
+        return elapsed;
+    }
+
     void createVelka(int rows)
     {
         conn->execute(QStringLiteral("create table VELKA (Kod integer not null primary key, Jmeno varchar(30))"));
@@ -839,21 +872,9 @@ TEST_P(FilterRestriction, AnExportCountsAndWalksAGuardedListWithinOneTime)
 {
     const QString pairs = openExpensivePairs();
     constexpr std::chrono::milliseconds limit(3000);
-    TSQLiteWorkBound::setTimeLimit(limit);
-    const auto restore = qScopeGuard([] { TSQLiteWorkBound::setTimeLimit(std::chrono::seconds(30)); });
-    const QString file = dir.filePath(QStringLiteral("drahe.txt"));
-    QElapsedTimer export_;
-    try {
-        const std::unique_ptr<TDataSet> list = guardedList(QStringLiteral("Drahé"), pairs, QStringLiteral("(o.Kod > 0)"));
-        list->open();
-        export_.start();
-        exportCodes(*list, file);
-        ADD_FAILURE() << "the export walked the guarded list to its end";
-    } catch (const TGException &e) {
-        EXPECT_EQ(e.message(), guardedStatementInterruptedMessage());
-    }
-    EXPECT_LT(export_.elapsed(), limit.count() * 3 / 2);
-    EXPECT_FALSE(QFile::exists(file));
+    const auto restore = limitWork(limit);
+    const std::unique_ptr<TDataSet> list = openGuardedPairs(pairs);
+    EXPECT_LT(interruptedExport(*list), limit.count() * 3 / 2);
 }
 
 // An export is a user action of its own: it works its own time limit (its
@@ -865,24 +886,13 @@ TEST_P(FilterRestriction, AnExportWorksItsOwnTimeAfterTheListSpentItsOwn)
 {
     const QString pairs = openExpensivePairs();
     constexpr std::chrono::milliseconds limit(2000);
-    TSQLiteWorkBound::setTimeLimit(limit);
-    const auto restore = qScopeGuard([] { TSQLiteWorkBound::setTimeLimit(std::chrono::seconds(30)); });
-    const QString file = dir.filePath(QStringLiteral("drahe.txt"));
-    const std::unique_ptr<TDataSet> list = guardedList(QStringLiteral("Drahé"), pairs, QStringLiteral("(o.Kod > 0)"));
-    list->open();
+    const auto restore = limitWork(limit);
+    const std::unique_ptr<TDataSet> list = openGuardedPairs(pairs);
     // The list's automatic count spends the list's time.
     EXPECT_EQ(getRecordCountFromQuery(*list), -1);
-    QElapsedTimer export_;
-    export_.start();
-    try {
-        exportCodes(*list, file);
-        ADD_FAILURE() << "the export walked the guarded list to its end";
-    } catch (const TGException &e) {
-        EXPECT_EQ(e.message(), guardedStatementInterruptedMessage());
-    }
-    EXPECT_GE(export_.elapsed(), limit.count() / 2);
-    EXPECT_LT(export_.elapsed(), limit.count() * 3 / 2);
-    EXPECT_FALSE(QFile::exists(file));
+    const qint64 exported = interruptedExport(*list);
+    EXPECT_GE(exported, limit.count() / 2);
+    EXPECT_LT(exported, limit.count() * 3 / 2);
 }
 
 // A guarded statement that fails on a live connection says the guard's text;
