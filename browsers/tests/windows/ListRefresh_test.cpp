@@ -135,6 +135,9 @@ TEST_P(ListRefresh, TheWindowThreadIsFreeWhileAnotherListIsReadAgain)
     ASSERT_TRUE(persons && gated);
     const QStringList before = names(gated);
     ASSERT_EQ(before.size(), 5);
+    // The list's own count, read beside after its open, has ended: only the
+    // reading again is held at the gate.
+    ASSERT_TRUE(waitFor([gated] { return gated->countText() == QStringLiteral("5 záznamů"); }));
     Gate::instance().setShut(true);
 
     TDataSet *edited = persons->GetDataSet();
