@@ -49,7 +49,7 @@ bool fileExists(const QString &path) { return QFileInfo::exists(path); }
 // A line of the import file as the terminal system wrote it: the mailbox
 // import adds its message after it (MailLineOrigin.h), also in a file left for
 // a terminal switched to a history file since.
-QStringView textOf(const HistoryImportFile &lines, int index, const OmbrelParameters &)
+QStringView textOf(const HistoryImportFile &lines, int index)
 {
     return lineText(lines.line(index));
 }
@@ -61,7 +61,7 @@ std::map<int, QString> unreadableLines(const HistoryImportFile &lines, const Omb
     std::map<int, QString> unreadable;
     for (int i = 0; i < lines.count(); ++i) {
         try {
-            parseHistoryLine(textOf(lines, i, params), keyPart);
+            parseHistoryLine(textOf(lines, i), keyPart);
         } catch (const std::exception &e) {
             unreadable[i] = messageOf(e);
         }
@@ -372,7 +372,7 @@ QString TOmbrelTerminalAPI::unreadableText(const HistoryImportFile &lines, int i
                           "načítají dál.")
         .arg(cause)
         .arg(index + 1)
-        .arg(m_importPath, withVisibleControls(textOf(lines, index, m_params).toString()), asidePath());
+        .arg(m_importPath, withVisibleControls(textOf(lines, index).toString()), asidePath());
 }
 
 void TOmbrelTerminalAPI::readLines()
@@ -386,7 +386,7 @@ void TOmbrelTerminalAPI::readLines()
     }
     for (int i = 0; i < m_lines.count(); ++i) {
         if (!m_unreadable.count(i))
-            m_records[static_cast<size_t>(i)] = parseHistoryLine(textOf(m_lines, i, m_params), keyPart);
+            m_records[static_cast<size_t>(i)] = parseHistoryLine(textOf(m_lines, i), keyPart);
     }
     // Set aside before any record is delivered: later reads do not meet them again.
     withMessage(QStringLiteral("Chyba při odkládání nečitelných řádků do souboru: '%1' !").arg(asidePath()),
@@ -408,7 +408,7 @@ void TOmbrelTerminalAPI::setAsideWithNotices()
     std::vector<int> indexes;
     for (const auto &[index, cause] : unreadable) {
         indexes.push_back(index);
-        const QString text = textOf(lines, index, m_params).toString();
+        const QString text = textOf(lines, index).toString();
         notices.add({MailboxJournal::hashOf(QStringLiteral("%1:%2").arg(index).arg(text).toUtf8()),
                      QStringLiteral("Řádek historie nelze přečíst jako záznam, je odložen."),
                      QStringLiteral("Terminál: %1.\r").arg(terminalID()) + unreadableText(lines, index, cause)});
