@@ -31,6 +31,7 @@
 
 #include "FirebirdBench.h"
 #include "ListBenchSupport.h"
+#include "../tests/OwnConditionFilter.h"
 #include "FilterConditions.h"
 #include "DBPlatform.h"
 #include "RestrictedStatement.h"
@@ -156,21 +157,10 @@ int runChild(const QString &variant, const QString &path, bool toTheEnd)
             services.restricted = std::make_shared<const TRestrictedTables>(withStatementReader(
                 {{QStringLiteral("PuvodniDochazka"), QStringLiteral("(PuvodniDochazka.RC < '000200/0200')"), {}}},
                 getDBPlatformOfConnection(*connection), {QStringLiteral("PUVODNIDOCHAZKA")}));
-            TGConfigurationContainer filter;
-            TGConfigurationContainer *root = filter.setContext(FilterKeys::Line0, true);
-            filter.setContext(QString(), false);
-            root->currentSetString(FilterKeys::SpojkaSQL, QStringLiteral("AND"), true);
-            TGConfigurationContainer *line = root->setContext(FilterKeys::line(0), true);
-            root->setContext(QString(), false);
-            if (variant.endsWith(QLatin1String("own"))) {
-                line->currentSetString(FilterKeys::OwnCondition, QStringLiteral("KodOperace = '1'"), true);
-                line->currentSetBoolean(FilterKeys::IsOwnCondition, true, true);
-            } else {
-                line->currentSetString(FilterKeys::FieldName, QStringLiteral("KodOperace"), true);
-                storeFilterConditionOperator(*line, foEqual);
-                line->currentSetString(FilterKeys::LeftOperand, QStringLiteral("1"), true);
-                line->currentSetBoolean(FilterKeys::IsOwnCondition, false, true);
-            }
+            const TGConfigurationContainer::Ptr filter =
+                variant.endsWith(QLatin1String("own"))
+                    ? ownConditionFilter(QStringLiteral("KodOperace = '1'"))
+                    : fieldConditionFilter(QStringLiteral("KodOperace"), foEqual, QStringLiteral("1"));
             TGConfigurationContainer *filterSettings = settings.setContext(QStringLiteral("FilterSettings"), true);
             settings.setContext(QString(), false);
             TBrowserFilter filters(QStringLiteral("SYS_FLT"), 0, QStringLiteral("TSeznamDochazky"), nullptr,
@@ -179,11 +169,11 @@ int runChild(const QString &variant, const QString &path, bool toTheEnd)
             QStringList names;
             filters.GetFilterNames(names);
             if (!names.contains(name))
-                filters.insertFilter(name, filter, false);
+                filters.insertFilter(name, *filter, false);
             else {
                 TGConfigurationContainer stored;
                 TRowAsRead loaded = filters.loadRow({QStringLiteral("¤"), name, false, {}}, stored);
-                filters.updateFilter(loaded, filter);
+                filters.updateFilter(loaded, *filter);
             }
             filters.SetActualFilterName(name);
         }

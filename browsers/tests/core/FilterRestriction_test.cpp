@@ -933,15 +933,7 @@ TEST_P(FilterRestriction, AGuardedStatementSaysTheConnectionIsLostOnlyWhenItIs)
 // file written for another list, a name with blanks) says so in Czech.
 TEST_P(FilterRestriction, AFilterOnAFieldTheListLacksSaysSo)
 {
-    TGConfigurationContainer::Ptr lines = TGConfigurationContainer::Create();
-    TGConfigurationContainer *list = lines->setContext(FilterKeys::Line0, true);
-    lines->setContext(QString(), false);
-    list->currentSetString(FilterKeys::SpojkaSQL, QStringLiteral("AND"), true);
-    TGConfigurationContainer *line = list->setContext(FilterKeys::line(0), true);
-    list->setContext(QString(), false);
-    line->currentSetString(FilterKeys::FieldName, QStringLiteral(" Jmeno "), true);
-    storeFilterConditionOperator(*line, foEqual);
-    line->currentSetString(FilterKeys::LeftOperand, QStringLiteral("A"), true);
+    TGConfigurationContainer::Ptr lines = fieldConditionFilter(QStringLiteral(" Jmeno "), foEqual, QStringLiteral("A"));
     lines->currentSetString(QStringLiteral("BrowserClassName"), QStringLiteral("TSeznamFR"), true);
     lines->currentSetString(QStringLiteral("FileType"), QStringLiteral("FILTER"), true);
     const QString path = dir.filePath(QStringLiteral("jmeno.flt"));

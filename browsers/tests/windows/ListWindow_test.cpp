@@ -426,16 +426,8 @@ TEST_P(ListWindow, QuickSearchSelectsAndLocatesWithTypedTextAsAValue)
 TEST_P(ListWindow, NamedFilterNarrowsTheRowsAndAFaultyOneIsDropped)
 {
     std::unique_ptr<TOsobaBrowser> list(openBrowser<TOsobaBrowser>());
-    TGConfigurationContainer filter;
-    TGConfigurationContainer *root = filter.setContext(FilterKeys::Line0, true);
-    filter.setContext(QString(), false);
-    root->currentSetString(FilterKeys::SpojkaSQL, QStringLiteral("AND"), true);
-    TGConfigurationContainer *line = root->setContext(FilterKeys::line(0), true);
-    root->setContext(QString(), false);
-    line->currentSetString(FilterKeys::FieldName, QStringLiteral("Prijmeni"), true);
-    storeFilterConditionOperator(*line, foStarts);
-    line->currentSetString(FilterKeys::LeftOperand, QStringLiteral("Nov"), true);
-    list->filter()->insertFilter(QStringLiteral("Novákovi"), filter, false);
+    list->filter()->insertFilter(QStringLiteral("Novákovi"),
+                                 *fieldConditionFilter(QStringLiteral("Prijmeni"), foStarts, QStringLiteral("Nov")), false);
     list->BuildFilterMenu();
     ASSERT_EQ(list->filterMenu()->actions().size(), 2);
     list->FilterMenuItemClick(list->filterMenu()->actions().at(1));
@@ -443,15 +435,7 @@ TEST_P(ListWindow, NamedFilterNarrowsTheRowsAndAFaultyOneIsDropped)
     EXPECT_EQ(list->labelFilterSetting()->text(), QStringLiteral("Novákovi"));
 
     // An own condition the database refuses: the rows stay, no filter is current.
-    TGConfigurationContainer bad;
-    TGConfigurationContainer *badRoot = bad.setContext(FilterKeys::Line0, true);
-    bad.setContext(QString(), false);
-    badRoot->currentSetString(FilterKeys::SpojkaSQL, QStringLiteral("AND"), true);
-    TGConfigurationContainer *own = badRoot->setContext(FilterKeys::line(0), true);
-    badRoot->setContext(QString(), false);
-    own->currentSetString(FilterKeys::OwnCondition, QStringLiteral("Neni = 1"), true);
-    own->currentSetBoolean(FilterKeys::IsOwnCondition, true, true);
-    list->filter()->insertFilter(QStringLiteral("Chybný"), bad, false);
+    list->filter()->insertFilter(QStringLiteral("Chybný"), *ownConditionFilter(QStringLiteral("Neni = 1")), false);
     list->filter()->SetActualFilterName(QStringLiteral("Chybný"));
     list->ActivateFilter();
     EXPECT_EQ(list->recordCount(), 2);
