@@ -50,9 +50,27 @@ std::vector<const TUnconfirmedRead *> ownReadsInOrder(const std::vector<TSpoolRe
     return own;
 }
 
+// What a read of the spool left the terminal holding: the record it took
+// last, or the one it found first and kept (delivered again, a record of an
+// earlier read); none when it took nothing. askedPast: the driver was asked
+// past it since. The one walk behind the judge, the spool's side and stayOf.
+struct TLeftHeld {
+    QString read;
+    int position = -1;
+    bool askedPast = false;
+    bool own = true; // taken by the read itself
+};
+std::optional<TLeftHeld> leftHeldBy(const std::vector<THeldRecord> &spool, const TSpoolRead &read)
+{
+    if (const std::optional<size_t> last = lastOwnRecord(spool, read.id))
+        return TLeftHeld{read.id, spool[*last].position, spool[*last].askedPast, true};
+    if (!read.repeatedRead.isEmpty())
+        return TLeftHeld{read.repeatedRead, read.repeatedPosition, read.repeatAskedPast, false};
+    return std::nullopt;
+}
+
 // The record of the spool the terminal may still hold after the newest of
-// the spool's reads: the one that read took last, or the one it found first
-// and kept (delivered again); askedPast: the driver was asked past it since.
+// the spool's reads.
 struct TOwnHeld {
     size_t place = 0;
     bool askedPast = false;
@@ -61,17 +79,14 @@ std::optional<TOwnHeld> ownStillHeld(const std::vector<THeldRecord> &spool, cons
                                      const std::vector<const TUnconfirmedRead *> &own)
 {
     for (auto it = own.rbegin(); it != own.rend(); ++it) {
-        const QString &id = (*it)->id;
-        if (const std::optional<size_t> last = lastOwnRecord(spool, id))
-            return TOwnHeld{*last, spool[*last].askedPast};
-        const TSpoolRead *read = spoolReadOf(spoolReads, id);
-        if (read && !read->repeatedRead.isEmpty()) {
-            const std::optional<size_t> place = spoolPlaceOf(spool, read->repeatedRead, read->repeatedPosition);
-            if (!place)
-                return std::nullopt; // another spool's record
-            return TOwnHeld{*place, read->repeatAskedPast};
-        }
-        // It took nothing: what the terminal held before it still holds.
+        const TSpoolRead *read = spoolReadOf(spoolReads, (*it)->id);
+        const std::optional<TLeftHeld> held = read ? leftHeldBy(spool, *read) : std::nullopt;
+        if (!held)
+            continue; // it took nothing: what the terminal held before it still holds
+        const std::optional<size_t> place = spoolPlaceOf(spool, held->read, held->position);
+        if (!place)
+            return std::nullopt; // another spool's record
+        return TOwnHeld{*place, held->askedPast};
     }
     return std::nullopt;
 }
@@ -201,20 +216,13 @@ std::optional<THistoryRedeliveryJudge::THeld> THistoryRedeliveryJudge::stillHeld
         if (const TSpoolRead *own = spoolReadOf(m_spoolReads, read->id)) {
             // This spool knows exactly what the read took and whether the
             // driver was asked past it.
-            std::optional<size_t> place;
-            bool askedPast = false;
-            if (const std::optional<size_t> last = lastOwnRecord(m_spool, read->id)) {
-                place = listingOf(read->id, m_spool[*last].position);
-                askedPast = m_spool[*last].askedPast;
-            } else if (!own->repeatedRead.isEmpty()) {
-                place = listingOf(own->repeatedRead, own->repeatedPosition);
-                askedPast = own->repeatAskedPast;
-            } else {
+            const std::optional<TLeftHeld> left = leftHeldBy(m_spool, *own);
+            if (!left)
                 continue; // it took nothing
-            }
+            const std::optional<size_t> place = listingOf(left->read, left->position);
             if (!place)
                 return std::nullopt;
-            return THeld{*place, certain && !askedPast};
+            return THeld{*place, certain && !left->askedPast};
         }
         // Another spool's read: what its row says, and what it committed.
         if (read->lastStays == TUnconfirmedReads::kRepeatStays)
@@ -324,9 +332,8 @@ std::optional<int> stayOf(const TSpoolRead &read, const std::vector<THeldRecord>
 {
     if (read.rule != THistoryRedelivery::LastTaken)
         return std::nullopt;
-    if (const std::optional<size_t> last = lastOwnRecord(spool, read.id))
-        return spool[*last].askedPast ? std::nullopt : std::optional(spool[*last].position);
-    if (!read.repeatedRead.isEmpty() && !read.repeatAskedPast)
-        return TUnconfirmedReads::kRepeatStays;
-    return std::nullopt;
+    const std::optional<TLeftHeld> left = leftHeldBy(spool, read);
+    if (!left || left->askedPast)
+        return std::nullopt;
+    return left->own ? left->position : TUnconfirmedReads::kRepeatStays;
 }
