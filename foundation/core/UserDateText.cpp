@@ -67,6 +67,14 @@ bool readTime(QStringView s, qsizetype &i, QTime *time)
 
 } // namespace
 
+bool isTimeAloneText(QStringView text)
+{
+    const QStringView s = text.trimmed();
+    qsizetype i = 0;
+    QTime time;
+    return readTime(s, i, &time) && i == s.size();
+}
+
 QDateTime readUserDateTime(QStringView text, const QLocale &locale, int thisYear)
 {
     const QStringView s = text.trimmed();

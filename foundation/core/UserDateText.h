@@ -21,3 +21,7 @@ int fullYearOfTwoDigits(int twoDigits, int thisYear);
 // H:mm:ss.zzz. Invalid for anything else, also for a day that does not exist.
 QDateTime readUserDateTime(QStringView text, const QLocale &locale = QLocale(),
                            int thisYear = QDate::currentDate().year());
+
+// Whether the text is a time alone (H:mm, H:mm:ss or H:mm:ss.zzz): a value
+// that the stored form reads as that time on 30.12.1899.
+bool isTimeAloneText(QStringView text);

@@ -54,4 +54,18 @@ TEST(UserDateText, ReadsTheExportsTheListsAndTheLocalesForms)
     }
 }
 
+// A time alone, which a date column must not take for a date.
+TEST(UserDateText, TimeAloneIsToldFromADate)
+{
+    const struct {
+        const char *text;
+        bool timeAlone;
+    } cases[] = {
+        {"08:30", true}, {" 8:30:00 ", true}, {"08:30:00,250", true}, {"01.02.2026 08:30", false},
+        {"2026-02-01 08:30", false}, {"01.02.26", false}, {"0830", false}, {"08:30x", false}, {"", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(isTimeAloneText(QString::fromLatin1(c.text)), c.timeAlone) << c.text;
+}
+
 } // namespace

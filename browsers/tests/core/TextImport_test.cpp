@@ -256,6 +256,40 @@ TEST_P(TextImport, ShortDatesAndAmountsAsTheDatabaseKeepsThem)
                                    QStringLiteral("2026-02-01 07:30 1010"), QStringLiteral("2026-02-01 07:30 2680")}));
 }
 
+// A time alone is no date: refused in a date or a date-time column, naming the
+// column and the row, nothing of the file stored (it would be the time on
+// 30.12.1899); a time column takes it.
+TEST_P(TextImport, ATimeAloneIsRefusedWhereTheColumnKeepsADate)
+{
+    const CzechDesktop czech;
+    conn->execute(QStringLiteral("create table Casy (Kod integer not null primary key, Kdy timestamp, Den date, "
+                                 "Hodina time)"));
+    for (const char *column : {"Kdy", "Den"})
+        for (const char *text : {"08:30", "08:30:00"}) {
+            const QString file = write(QStringLiteral("1;01.02.2026\r\n2;%1\r\n").arg(QLatin1String(text)));
+            try {
+                TTextImport(*conn, QStringLiteral("Casy")).importFile(file, QStringLiteral("Kod;") + QLatin1String(column));
+                ADD_FAILURE() << text << " imported into " << column;
+            } catch (const TTextImportException &e) {
+                EXPECT_TRUE(e.message().startsWith(QStringLiteral("Při importu došlo k chybě na řádku 2:"))) << e.what();
+                EXPECT_TRUE(e.message().contains(QStringLiteral("Pole „%1“: '%2' není platné datum a čas")
+                                                     .arg(QLatin1String(column), QLatin1String(text)),
+                                                 Qt::CaseInsensitive))
+                    << e.what();
+            }
+            EXPECT_EQ(tableRows(conn.get(), QStringLiteral("Casy")), QStringList()) << text << " into " << column;
+        }
+    const QString file = write(QStringLiteral("1;08:30\r\n2;07:05:30\r\n"));
+    EXPECT_EQ(TTextImport(*conn, QStringLiteral("Casy")).importFile(file, QStringLiteral("Kod;Hodina")), 2);
+    TDataSet d(conn.get());
+    d.setSQL(QStringLiteral("select Hodina from Casy order by Kod"));
+    d.open();
+    QStringList times;
+    for (d.first(); !d.eof(); d.next())
+        times << d.field(0)->asQDateTime().time().toString(QStringLiteral("HH:mm:ss"));
+    EXPECT_EQ(times, (QStringList{QStringLiteral("08:30:00"), QStringLiteral("07:05:30")}));
+}
+
 // A text that reads as no finite number is refused, not stored as NULL, as an
 // infinity or as what the database wraps it to.
 TEST_P(TextImport, TextsOfNoFiniteNumberAreRefused)
