@@ -6,7 +6,7 @@
 
 int fullYearOfTwoDigits(int twoDigits, int thisYear)
 {
-    const int windowStart = thisYear - 50;
+    const int windowStart = thisYear - 79;
     int year = twoDigits + windowStart / 100 * 100;
     if (year < windowStart)
         year += 100;
