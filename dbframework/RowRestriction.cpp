@@ -116,7 +116,7 @@ namespace {
 
 QDate readDate(const QString &text)
 {
-    // The numeric forms (a two-digit year within 50 years of this one), then
+    // The numeric forms (a two-digit year from 79 years back to 20 ahead), then
     // the locale's long form.
     if (const QDateTime numeric = readUserDateTime(text); numeric.isValid() && numeric.time() == QTime(0, 0))
         return numeric.date();

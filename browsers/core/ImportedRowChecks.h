@@ -13,6 +13,10 @@ class TField;
 
 // The field, or the error that the user may not change it.
 TField &checkedImportField(TField &field);
+// A file's text into the field, refused naming the field when it reads as
+// no value of it. A date or a date-time column is never given a time alone,
+// which it would keep as that time on 30.12.1899.
+void setImportedText(TField &field, const QString &text);
 // Checks the restriction, runs BEFORE_POST, posts, runs AFTER_POST; the
 // events may be none.
 void postImportedRow(TDataSet &target, TBrowserScriptEvents *events);

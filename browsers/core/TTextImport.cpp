@@ -103,12 +103,12 @@ void TTextImport::importLine(TDataSet &target, const QList<TTextImportItem> &ite
         case TTextImportItem::Serial:
             checkedImportField(field).setAsInteger(getNextRecordSerialNumber(m_connection, m_tableName, item.field));
             break;
-        case TTextImportItem::Constant: checkedImportField(field).setAsString(item.value); break;
+        case TTextImportItem::Constant: setImportedText(checkedImportField(field), item.value); break;
         case TTextImportItem::Copy: checkedImportField(field).setValue(target.fieldByName(item.value).value()); break;
         case TTextImportItem::Read: {
             const QString text = value.isEmpty() ? item.value : value;
             if (!text.isEmpty())
-                checkedImportField(field).setAsString(text);
+                setImportedText(checkedImportField(field), text);
             break;
         }
         default: break;

@@ -113,11 +113,16 @@ void TAbstractClientServerBrowser::refreshEndsSelection()
 {
     if (m_statement.quickSearchCondition.isEmpty())
         return;
+    const QuickSearchKept search = keptQuickSearch();
     quickSearchTimer()->stop();
     quickSearchEdit()->clear();
     m_statement.quickSearchCondition.clear();
     TAbstractBrowser::HideQuickSearch();
-    RebuildSQL();
+    if (!RebuildSQL()) {
+        // The rows read are still the selection's.
+        restoreQuickSearch(search);
+        return;
+    }
     updateQuickSearchMark();
     UpdateRecordCount();
     UpdateStatusBar();
@@ -408,18 +413,40 @@ void TAbstractClientServerBrowser::OrderByColumn(TExtendedColumn *column)
 
 // --- filter ---
 
-void TAbstractClientServerBrowser::ActivateFilter()
+TAbstractClientServerBrowser::QuickSearchKept TAbstractClientServerBrowser::keptQuickSearch() const
 {
-    const QString old = m_statement.filterCondition;
-    const QString oldName = labelFilterSetting()->text();
+    return {quickSearchEdit()->text(), m_statement.quickSearchCondition, !quickSearchPanel()->isHidden(),
+            quickSearchTimer()->isActive()};
+}
+
+void TAbstractClientServerBrowser::restoreQuickSearch(const QuickSearchKept &kept)
+{
+    m_statement.quickSearchCondition = kept.condition;
+    quickSearchEdit()->setText(kept.text);
+    if (kept.shown)
+        quickSearchPanel()->show();
+    if (kept.pending)
+        quickSearchTimer()->start();
+    updateQuickSearchMark();
+}
+
+void TAbstractClientServerBrowser::endQuickSearchForFilter()
+{
     if (!quickSearchPanel()->isHidden()) {
         quickSearchEdit()->clear();
         m_statement.quickSearchCondition.clear();
         TAbstractBrowser::HideQuickSearch();
     }
     updateQuickSearchMark();
+}
+
+void TAbstractClientServerBrowser::ActivateFilter()
+{
+    const QString old = m_statement.filterCondition;
+    const QString oldName = labelFilterSetting()->text();
     const bool oldHoldsOwnCondition = m_statement.filterHoldsOwnCondition;
     if (!filter()) {
+        endQuickSearchForFilter();
         labelFilterSetting()->clear();
         m_statement.filterCondition.clear();
         m_statement.filterHoldsOwnCondition = false;
@@ -444,9 +471,15 @@ void TAbstractClientServerBrowser::ActivateFilter()
         m_statement.filterCondition.clear();
         m_statement.filterHoldsOwnCondition = false;
     }
+    // The list stays as it is until the new statement's rows are read: a read
+    // refused or given up by Storno keeps its rows with the quick search that
+    // selected them.
+    const QuickSearchKept search = keptQuickSearch();
+    endQuickSearchForFilter();
     if (!RebuildSQL()) {
         m_statement.filterCondition = old;
         m_statement.filterHoldsOwnCondition = oldHoldsOwnCondition;
+        restoreQuickSearch(search);
         if (m_activationCancelled) {
             // Given up by Storno: the list keeps its rows and its filter, named
             // as before, without a word.

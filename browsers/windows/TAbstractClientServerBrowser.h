@@ -98,6 +98,16 @@ private:
     TGConfigurationContainer *orderContainer();
     // Checks the filter menu's item of that name alone (none for no filter).
     void checkFilterMenuItem(const QString &name);
+    // The quick search as the user left it: a new read that fails or is given
+    // up gives it back with the rows it selected.
+    struct QuickSearchKept {
+        QString text, condition;
+        bool shown = false, pending = false;
+    };
+    QuickSearchKept keptQuickSearch() const;
+    void restoreQuickSearch(const QuickSearchKept &kept);
+    // A new filter ends the quick search's selection.
+    void endQuickSearchForFilter();
 
     std::unique_ptr<TOrderAndGroupingSettings> m_orderSettings;
     TListStatement m_statement;

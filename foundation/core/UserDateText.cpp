@@ -6,7 +6,7 @@
 
 int fullYearOfTwoDigits(int twoDigits, int thisYear)
 {
-    const int windowStart = thisYear - 50;
+    const int windowStart = thisYear - 79;
     int year = twoDigits + windowStart / 100 * 100;
     if (year < windowStart)
         year += 100;
@@ -66,6 +66,14 @@ bool readTime(QStringView s, qsizetype &i, QTime *time)
 }
 
 } // namespace
+
+bool isTimeAloneText(QStringView text)
+{
+    const QStringView s = text.trimmed();
+    qsizetype i = 0;
+    QTime time;
+    return readTime(s, i, &time) && i == s.size();
+}
 
 QDateTime readUserDateTime(QStringView text, const QLocale &locale, int thisYear)
 {

@@ -5,9 +5,10 @@
 // order with its separator ("2/1/26" in an English locale). A date with full
 // stops is day, month, year, as every locale that writes them orders it.
 //
-// A two-digit year is the year within 50 years of this one: from 50 years
-// back to 49 ahead (in 2026, "76" is 1976 and "75" is 2075). The help of the
-// import says so; every reading of a two-digit year goes through here.
+// A two-digit year is the year from 79 years back to 20 ahead of this one:
+// a firm's files hold birth dates decades back but few dates far ahead (in
+// 2026, "46" is 2046 and "47" is 1947). The help of the import says so; every
+// reading of a two-digit year goes through here.
 
 #include <QDateTime>
 #include <QLocale>
@@ -21,3 +22,7 @@ int fullYearOfTwoDigits(int twoDigits, int thisYear);
 // H:mm:ss.zzz. Invalid for anything else, also for a day that does not exist.
 QDateTime readUserDateTime(QStringView text, const QLocale &locale = QLocale(),
                            int thisYear = QDate::currentDate().year());
+
+// Whether the text is a time alone (H:mm, H:mm:ss or H:mm:ss.zzz): a value
+// that the stored form reads as that time on 30.12.1899.
+bool isTimeAloneText(QStringView text);

@@ -42,7 +42,7 @@ double strToFloat(const QString &text, const TScriptFormatSettings &fs);
 bool tryStrToCurr(const QString &text, qint64 &scaled, const TScriptFormatSettings &fs);
 // Dates in the order of the short date format, with the date separator (or
 // "/" "." "-"); a missing year is this year's, a two-digit year falls in the
-// century window (50 years back).
+// century window (79 years back to 20 ahead).
 bool tryStrToDate(const QString &text, TDateTime &value, const TScriptFormatSettings &fs);
 bool tryStrToTime(const QString &text, TDateTime &value, const TScriptFormatSettings &fs);
 bool tryStrToDateTime(const QString &text, TDateTime &value, const TScriptFormatSettings &fs);

@@ -229,7 +229,8 @@ TEST_P(TextImport, ReadsBackTheProgramsOwnTextExport)
 }
 
 // The short forms of the list and the locale, ISO, and a two-digit year
-// within 50 years of today; an amount stored to the column's places.
+// from 79 years back (a birth date) to 20 ahead; an amount stored to the
+// column's places.
 TEST_P(TextImport, ShortDatesAndAmountsAsTheDatabaseKeepsThem)
 {
     const CzechDesktop czech;
@@ -241,9 +242,11 @@ TEST_P(TextImport, ShortDatesAndAmountsAsTheDatabaseKeepsThem)
     const QString file = write(QStringLiteral("1;01.02.%1;0,005\r\n"
                                               "2;28.03.%2 02:30:00;-0,005\r\n"
                                               "3;2026-02-01 07:30;1,005\r\n"
-                                              "4;1.2.2026 7:30;2,675\r\n")
-                                   .arg(twoDigits(year), twoDigits(year + 1)));
-    EXPECT_EQ(TTextImport(*conn, QStringLiteral("Kratce")).importFile(file, QStringLiteral("Kod;Cas;Castka")), 4);
+                                              "4;1.2.2026 7:30;2,675\r\n"
+                                              "5;01.01.%3;0\r\n"
+                                              "6;31.12.%4;0\r\n")
+                                   .arg(twoDigits(year), twoDigits(year + 1), twoDigits(year - 79), twoDigits(year + 20)));
+    EXPECT_EQ(TTextImport(*conn, QStringLiteral("Kratce")).importFile(file, QStringLiteral("Kod;Cas;Castka")), 6);
     TDataSet d(conn.get());
     d.setSQL(QStringLiteral("select Kod, Cas, Castka * 1000 as Tisiciny from Kratce order by Kod"));
     d.open();
@@ -253,7 +256,43 @@ TEST_P(TextImport, ShortDatesAndAmountsAsTheDatabaseKeepsThem)
                       + u' ' + QString::number(qRound(d.fieldByName(QStringLiteral("Tisiciny")).asFloat()));
     EXPECT_EQ(stored, (QStringList{QStringLiteral("%1-02-01 00:00 10").arg(year),
                                    QStringLiteral("%1-03-28 02:30 -10").arg(year + 1),
-                                   QStringLiteral("2026-02-01 07:30 1010"), QStringLiteral("2026-02-01 07:30 2680")}));
+                                   QStringLiteral("2026-02-01 07:30 1010"), QStringLiteral("2026-02-01 07:30 2680"),
+                                   QStringLiteral("%1-01-01 00:00 0").arg(year - 79),
+                                   QStringLiteral("%1-12-31 00:00 0").arg(year + 20)}));
+}
+
+// A time alone is no date: refused in a date or a date-time column, naming the
+// column and the row, nothing of the file stored (it would be the time on
+// 30.12.1899); a time column takes it.
+TEST_P(TextImport, ATimeAloneIsRefusedWhereTheColumnKeepsADate)
+{
+    const CzechDesktop czech;
+    conn->execute(QStringLiteral("create table Casy (Kod integer not null primary key, Kdy timestamp, Den date, "
+                                 "Hodina time)"));
+    for (const char *column : {"Kdy", "Den"})
+        for (const char *text : {"08:30", "08:30:00"}) {
+            const QString file = write(QStringLiteral("1;01.02.2026\r\n2;%1\r\n").arg(QLatin1String(text)));
+            try {
+                TTextImport(*conn, QStringLiteral("Casy")).importFile(file, QStringLiteral("Kod;") + QLatin1String(column));
+                ADD_FAILURE() << text << " imported into " << column;
+            } catch (const TTextImportException &e) {
+                EXPECT_TRUE(e.message().startsWith(QStringLiteral("Při importu došlo k chybě na řádku 2:"))) << e.what();
+                EXPECT_TRUE(e.message().contains(QStringLiteral("Pole „%1“: '%2' není platné datum a čas")
+                                                     .arg(QLatin1String(column), QLatin1String(text)),
+                                                 Qt::CaseInsensitive))
+                    << e.what();
+            }
+            EXPECT_EQ(tableRows(conn.get(), QStringLiteral("Casy")), QStringList()) << text << " into " << column;
+        }
+    const QString file = write(QStringLiteral("1;08:30\r\n2;07:05:30\r\n"));
+    EXPECT_EQ(TTextImport(*conn, QStringLiteral("Casy")).importFile(file, QStringLiteral("Kod;Hodina")), 2);
+    TDataSet d(conn.get());
+    d.setSQL(QStringLiteral("select Hodina from Casy order by Kod"));
+    d.open();
+    QStringList times;
+    for (d.first(); !d.eof(); d.next())
+        times << d.field(0)->asQDateTime().time().toString(QStringLiteral("HH:mm:ss"));
+    EXPECT_EQ(times, (QStringList{QStringLiteral("08:30:00"), QStringLiteral("07:05:30")}));
 }
 
 // A text that reads as no finite number is refused, not stored as NULL, as an

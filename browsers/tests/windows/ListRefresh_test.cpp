@@ -403,6 +403,33 @@ TEST_P(ListRefresh, StornoOfAChosenOrderFilterOrSearchKeepsTheListAndSaysNothing
     // A refresh reads the list as it was.
     gated->Refresh();
     EXPECT_EQ(names(gated), before);
+
+    // A filter chosen while a quick search selects the rows, given up: the
+    // search's rows with its text, its mark and the filter's name as before,
+    // and the next order read still selects them.
+    gated->ExecuteQuickSearch();
+    const QStringList searched = names(gated);
+    ASSERT_EQ(searched, QStringList{QStringLiteral("Eva")});
+    const QString searchCondition = gated->quickSearchCondition();
+    const QString mark = gated->quickSearchMark()->text();
+    ASSERT_FALSE(searchCondition.isEmpty());
+    stornoOf(action(gated->filterMenu(), QStringLiteral("< Nefiltrovat >")));
+    EXPECT_EQ(names(gated), searched);
+    EXPECT_EQ(gated->quickSearchEdit()->text(), QStringLiteral("Ev"));
+    EXPECT_EQ(gated->quickSearchCondition(), searchCondition);
+    EXPECT_FALSE(gated->quickSearchPanel()->isHidden());
+    EXPECT_EQ(gated->quickSearchMark()->text(), mark);
+    EXPECT_EQ(gated->labelFilterSetting()->text(), QStringLiteral("Bez prvního"));
+    EXPECT_EQ(checked(gated->filterMenu()), QStringList{QStringLiteral("Bez prvního")});
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+    // So does "Obnovit", which ends the selection, given up.
+    stornoOf(gated->A_Refresh);
+    EXPECT_EQ(names(gated), searched);
+    EXPECT_EQ(gated->quickSearchEdit()->text(), QStringLiteral("Ev"));
+    EXPECT_EQ(gated->quickSearchMark()->text(), mark);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+    action(gated->orderMenu(), QStringLiteral("Jméno"))->trigger();
+    EXPECT_EQ(names(gated), searched);
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, ListRefresh, testing::Values(TestBackend::SQLite), testBackendName);

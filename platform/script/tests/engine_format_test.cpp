@@ -177,8 +177,8 @@ TEST(Formatting, ReadingDatesAndTimes)
     EXPECT_EQ(date("7.3.2024 1:05 PM"), u"2024-03-07 13:05:00.000"_qs);
     EXPECT_EQ(date("7.3"), QStringLiteral("%1-03-07 00:00:00.000").arg(year));
     EXPECT_EQ(date("14:30"), u"1899-12-30 14:30:00.000"_qs);
-    // A two-digit year falls in the fifty years around now.
-    EXPECT_EQ(date("1.1.00").left(4), QString::number(year - 50 <= 2000 ? 2000 : 2100));
+    // A two-digit year falls from 79 years back to 20 ahead.
+    EXPECT_EQ(date("1.1.00").left(4), QString::number(year - 79 <= 2000 ? 2000 : 2100));
     for (const char *bad : {"31.2.2024", "1.13.2024", "7.3.2024 25:00", "7.3.2024x", "", "7..2024", "13:00 PM"})
         EXPECT_EQ(date(bad), u"invalid"_qs) << bad;
     EXPECT_THROW(strToDate(u"x"_qs, fs), EConvertError);
