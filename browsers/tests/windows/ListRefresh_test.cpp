@@ -2,6 +2,7 @@
 // free for the user meanwhile, and each list where it was scrolled to.
 
 #include "BrowserFixture.h"
+#include "../OwnConditionFilter.h"
 
 #include "TAbstractAppWindow.h"
 #include "TDBGrid.h"
@@ -22,6 +23,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -125,6 +127,34 @@ protected:
         return shown;
     }
 
+    // Runs what starts a read with the gate shut and clicks Storno once the
+    // waiting window shows; the gate opens a moment later, so that the read
+    // given up can end.
+    void stornoOnceWaiting(const std::function<void()> &start)
+    {
+        Gate::instance().setShut(true);
+        std::thread opener;
+        QTimer watch;
+        watch.setInterval(50);
+        QObject::connect(&watch, &QTimer::timeout, &main, [&] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *splash = qobject_cast<TSplashWindow *>(w); splash && splash->isVisible()) {
+                    watch.stop();
+                    opener = std::thread([] {
+                        QThread::msleep(300);
+                        Gate::instance().setShut(false);
+                    });
+                    splash->ButtonCancel->click();
+                    return;
+                }
+        });
+        watch.start();
+        start();
+        if (opener.joinable())
+            opener.join();
+        Gate::instance().setShut(false);
+    }
+
     TAbstractAppWindow main;
 };
 
@@ -223,29 +253,10 @@ TEST_P(ListRefresh, ANewOrderIsReadBesideTheWindowThreadAndStornoKeepsTheOldOne)
     std::reverse(reversed.begin(), reversed.end());
     EXPECT_EQ(names(gated), reversed);
 
-    // Storno once the waiting window shows; the held statement is let go
-    // a moment later, so that the read given up can end.
-    Gate::instance().setShut(true);
-    std::thread opener;
-    QTimer watch;
-    watch.setInterval(50);
-    QObject::connect(&watch, &QTimer::timeout, &main, [&] {
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *splash = qobject_cast<TSplashWindow *>(w); splash && splash->isVisible()) {
-                watch.stop();
-                opener = std::thread([] {
-                    QThread::msleep(300);
-                    Gate::instance().setShut(false);
-                });
-                splash->ButtonCancel->click();
-                return;
-            }
-    });
-    watch.start();
-    EXPECT_FALSE(gated->ActivateSQL({ascending}));
-    if (opener.joinable())
-        opener.join();
-    Gate::instance().setShut(false);
+    // Storno once the waiting window shows.
+    bool activated = true;
+    stornoOnceWaiting([&] { activated = gated->ActivateSQL({ascending}); });
+    EXPECT_FALSE(activated);
     EXPECT_FALSE(gated->GetDataSet()->refreshingBeside());
     EXPECT_EQ(gated->GetDataSet()->sql(), descending);
     EXPECT_EQ(names(gated), reversed);
@@ -270,27 +281,7 @@ TEST_P(ListRefresh, AListOpensBesideTheWindowThreadAndStornoLeavesItWithoutRows)
     EXPECT_EQ(gated->recordCount(), 5);
     main.FreeNonModalForms();
 
-    Gate::instance().setShut(true);
-    std::thread opener;
-    QTimer watch;
-    watch.setInterval(50);
-    QObject::connect(&watch, &QTimer::timeout, &main, [&] {
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *splash = qobject_cast<TSplashWindow *>(w); splash && splash->isVisible()) {
-                watch.stop();
-                opener = std::thread([] {
-                    QThread::msleep(300);
-                    Gate::instance().setShut(false);
-                });
-                splash->ButtonCancel->click();
-                return;
-            }
-    });
-    watch.start();
-    gated = show<TGatedBrowser>();
-    if (opener.joinable())
-        opener.join();
-    Gate::instance().setShut(false);
+    stornoOnceWaiting([&] { gated = show<TGatedBrowser>(); });
     ASSERT_TRUE(gated);
     EXPECT_FALSE(gated->GetDataSet()->active());
     EXPECT_FALSE(gated->GetDataSet()->refreshingBeside());
@@ -316,16 +307,8 @@ TEST_P(ListRefresh, StornoOfAChosenOrderFilterOrSearchKeepsTheListAndSaysNothing
         orders->createSetting(made);
         orders->storeOrder(made, list);
     }
-    TGConfigurationContainer filter;
-    TGConfigurationContainer *root = filter.setContext(FilterKeys::Line0, true);
-    filter.setContext(QString(), false);
-    root->currentSetString(FilterKeys::SpojkaSQL, QStringLiteral("AND"), true);
-    TGConfigurationContainer *line = root->setContext(FilterKeys::line(0), true);
-    root->setContext(QString(), false);
-    line->currentSetString(FilterKeys::FieldName, QStringLiteral("Kod"), true);
-    storeFilterConditionOperator(*line, foGreater);
-    line->currentSetString(FilterKeys::LeftOperand, QStringLiteral("1"), true);
-    gated->filter()->insertFilter(QStringLiteral("Bez prvního"), filter, false);
+    gated->filter()->insertFilter(QStringLiteral("Bez prvního"),
+                                  *fieldConditionFilter(QStringLiteral("Kod"), foGreater, QStringLiteral("1")), false);
     gated->BuildOrderMenu();
     gated->BuildFilterMenu();
     const auto action = [](QMenu *menu, const QString &text) -> QAction * {
@@ -352,27 +335,7 @@ TEST_P(ListRefresh, StornoOfAChosenOrderFilterOrSearchKeepsTheListAndSaysNothing
     // Each chosen with the read held, and given up by Storno once the waiting
     // window shows.
     const auto stornoOf = [&](QAction *chosen) {
-        Gate::instance().setShut(true);
-        std::thread opener;
-        QTimer watch;
-        watch.setInterval(50);
-        QObject::connect(&watch, &QTimer::timeout, &main, [&] {
-            for (QWidget *w : QApplication::topLevelWidgets())
-                if (auto *splash = qobject_cast<TSplashWindow *>(w); splash && splash->isVisible()) {
-                    watch.stop();
-                    opener = std::thread([] {
-                        QThread::msleep(300);
-                        Gate::instance().setShut(false);
-                    });
-                    splash->ButtonCancel->click();
-                    return;
-                }
-        });
-        watch.start();
-        chosen->trigger();
-        if (opener.joinable())
-            opener.join();
-        Gate::instance().setShut(false);
+        stornoOnceWaiting([chosen] { chosen->trigger(); });
         EXPECT_FALSE(gated->GetDataSet()->refreshingBeside());
     };
     for (QAction *chosen : {action(gated->orderMenu(), QStringLiteral("Jméno")),
