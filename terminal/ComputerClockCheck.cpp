@@ -59,19 +59,26 @@ std::optional<qint64> zoneGapSeconds(TDateTime computer, TDateTime server, int c
     return gap;
 }
 
+bool serverShowsComputersTimeOfDay(TDateTime computer, const TClockWitnesses &witnesses)
+{
+    return witnesses.server && zoneGapSeconds(computer, *witnesses.server, witnesses.computerUtcOffset).value_or(0) == 0;
+}
+
 QString computerClockDoubt(TDateTime computer, const TClockWitnesses &witnesses)
 {
-    // The server's clock less the part a time zone can explain.
-    const auto serverDisagreement = [&](TDateTime server) {
-        return secondsBetween(computer, server)
-            - zoneGapSeconds(computer, server, witnesses.computerUtcOffset).value_or(0);
-    };
-    // A server's clock, where there is one, decides alone.
-    if (witnesses.server)
-        return std::llabs(serverDisagreement(*witnesses.server)) > kClockToleranceSeconds
-                   ? refused(computer, "hodinami databázového serveru", *witnesses.server,
-                             "Opravte ty hodiny, které jdou špatně.")
-                   : QString();
+    if (witnesses.server) {
+        // The server's clock less the part a time zone can explain.
+        const qint64 zoneGap = zoneGapSeconds(computer, *witnesses.server, witnesses.computerUtcOffset).value_or(0);
+        if (std::llabs(secondsBetween(computer, *witnesses.server) - zoneGap) > kClockToleranceSeconds)
+            return refused(computer, "hodinami databázového serveru", *witnesses.server,
+                           "Opravte ty hodiny, které jdou špatně.");
+        // A server that shows another time of day cannot tell a zone's
+        // difference from a computer clock wrong by as many hours: the
+        // terminal's stamps and its last read tell a computer behind them, as
+        // on a file.
+        if (serverShowsComputersTimeOfDay(computer, witnesses))
+            return QString();
+    }
     // A terminal's stamp ahead tells no more than that one of the two clocks
     // is wrong: the clerk knows which.
     if (witnesses.terminal && secondsBetween(computer, *witnesses.terminal) > kClockToleranceSeconds)

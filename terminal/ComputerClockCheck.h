@@ -10,7 +10,10 @@
 // server's offset from UTC it makes is one some zone has (this computer's
 // offset and the difference: 1:00 and -1:00 for a server in UTC, 1:00 and
 // 4:45 for one in Nepal, never 1:00 and 0:15), what is left over as the
-// clocks' disagreement. A file's witnesses only tell a
+// clocks' disagreement. Firebird 3 gives neither its zone nor UTC, so such a
+// difference may as well be this computer's clock wrong by whole hours: the
+// server decides alone only when it shows this computer's time of day, else
+// the file's witnesses are heard too. A file's witnesses only tell a
 // computer whose clock is behind them, and a terminal's stamp cannot tell a
 // computer behind from a terminal ahead: the refusal names both clocks and
 // what to do in either case. The doubt stands at the later reads while the
@@ -26,7 +29,7 @@
 #include <optional>
 
 struct TClockWitnesses {
-    std::optional<TDateTime> server;   // the database server's clock now; where given, it decides alone
+    std::optional<TDateTime> server;   // the database server's clock now; alone where it shows this computer's time of day
     int computerUtcOffset = 0;         // this computer's offset from UTC now, in seconds
     std::optional<TDateTime> terminal; // the newest stamp the terminal gave in this task
     // The newest punch of the terminal stored by an earlier read with a stamp
@@ -49,6 +52,10 @@ inline constexpr int kClockToleranceSeconds = 5 * 60;
 // that some zone has: the zones' difference as far as the clocks tell it.
 // None when no zone explains the difference.
 std::optional<qint64> zoneGapSeconds(TDateTime computer, TDateTime server, int computerUtcOffset);
+
+// Whether there is a server and it shows this computer's time of day, no
+// zone's difference between them: then it alone decides.
+bool serverShowsComputersTimeOfDay(TDateTime computer, const TClockWitnesses &witnesses);
 
 // Empty when the computer's clock may set the terminal's; otherwise the
 // sentence that says why it may not, naming both clocks.

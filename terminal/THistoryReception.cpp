@@ -165,13 +165,7 @@ void THistoryReception::watchCommits(TThreadedHistoryWriter &writer)
     // here: written as a queued writer gathers them and with every batch.
     m_publishedWaiting = -1;
     m_countWritten = waitingCount();
-    writer.setWhileGathering([this, &writer](TConnection &connection) {
-        const int waiting = m_waitingAtStart + m_spooledSince.load() - writer.storedCount();
-        if (waiting != m_countWritten) {
-            noteSpooledWaiting(connection, m_terminal.ID, std::max(waiting, 0));
-            m_countWritten = waiting;
-        }
-    });
+    writer.setWhileGathering([this, &writer](TConnection &connection) { noteWaitingOn(connection, writer); });
     writer.setBeforeCommit([this, &writer](TConnection &connection, const std::vector<TPendingRecord> &batch,
                                            const std::vector<TStoredRecord> &records) {
         // The records the database lists from now on, by their reads; the
@@ -396,7 +390,17 @@ void THistoryReception::publishWaiting()
     }
 }
 
-void THistoryReception::followWhileTaking()
+void THistoryReception::noteWaitingOn(TConnection &connection, const TThreadedHistoryWriter &writer)
+{
+    // The records spooled, less those committed; the batches write their own counts.
+    const int waiting = m_waitingAtStart + m_spooledSince.load() - writer.storedCount();
+    if (waiting != m_countWritten) {
+        noteSpooledWaiting(connection, m_terminal.ID, std::max(waiting, 0));
+        m_countWritten = waiting;
+    }
+}
+
+void THistoryReception::followWhileStoring()
 {
     // Every computer's panel learns at once that records wait here, and then
     // how many while the batch fills, so that a read killed before its commit
@@ -409,9 +413,20 @@ void THistoryReception::followWhileTaking()
         return;
     m_followedSpooled = spooled;
     m_followedAt.start();
-    // The batches committed meanwhile wrote counts of their own.
-    m_publishedWaiting = -1;
-    publishWaiting();
+    try {
+        noteWaitingOn(m_connection, *m_writer);
+    } catch (const TGException &) {
+        // Only what the panel shows: written at the next chance.
+    }
+}
+
+void THistoryReception::store(const TPendingRecord &record)
+{
+    m_writer->AddRecord(record);
+    // A driver's loop takes the records in a thread of its own, with a
+    // connection of its own: the count is written here, where the batches are.
+    if (!m_writer->threaded())
+        followWhileStoring();
 }
 
 void THistoryReception::resolveTried()
@@ -615,8 +630,6 @@ TPendingRecord THistoryReception::take(const THistoryRecord &record,
     m_held.push_back(std::move(held));
     m_takenLast = m_held.size() - 1;
     ++m_spooledSince;
-    if (m_writer && !m_writer->threaded())
-        followWhileTaking();
     const TPendingRecord &taken = m_held.back().record;
     if (std::exchange(m_possibleRepeatFirst, false))
         notePossibleRepeat(taken);

@@ -149,8 +149,11 @@ public:
     // (store()) by the thread that owns the writer. Nothing else of the
     // reception may be used from another thread meanwhile.
     TPendingRecord take(const THistoryRecord &record, const std::function<void(const TPendingRecord &)> &handOver);
-    // A record that take() handed over, to the writer.
-    void store(const TPendingRecord &record) { m_writer->AddRecord(record); }
+    // A record that take() handed over, to the writer. A writer that commits
+    // in this thread has the count of waiting records written here too, so
+    // that no other connection of the read changes that row while its batch
+    // is open (the batch would be refused and written again).
+    void store(const TPendingRecord &record);
     // The writer of this read, none before start().
     TThreadedHistoryWriter *writer() { return m_writer.get(); }
 
@@ -245,10 +248,13 @@ private:
     // How many records wait in the spool, into the database for the main
     // window, when it changed; a failure waits for the next change.
     void publishWaiting();
-    // While a writer that commits in the taking thread gathers its batch:
+    // While a writer that commits in the storing thread gathers its batch:
     // the count follows the spool within kFollowRecords records and
     // kFollowMs milliseconds (a queued writer writes it as it gathers).
-    void followWhileTaking();
+    void followWhileStoring();
+    // The count of waiting records, into the database on the writer's
+    // connection when it changed.
+    void noteWaitingOn(TConnection &connection, const TThreadedHistoryWriter &writer);
     static constexpr int kFollowRecords = 100;
     static constexpr qint64 kFollowMs = 2000;
     // The reads of the spool whose every record is stored: settled.
@@ -318,7 +324,7 @@ private:
     std::atomic<int> m_spooledSince{0};
     // The count the writer's thread wrote last.
     int m_countWritten = 0;
-    // What the taking thread's count followed last: records spooled then, and when.
+    // What the storing thread's count followed last: records spooled then, and when.
     int m_followedSpooled = 0;
     QElapsedTimer m_followedAt;
     TEventLogIdentity m_eventLog;

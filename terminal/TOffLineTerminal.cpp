@@ -198,8 +198,9 @@ QString TOffLineTerminal::clockDoubt()
     TClockWitnesses witnesses;
     witnesses.server = m_serverClock ? m_serverClock() : std::nullopt;
     witnesses.computerUtcOffset = QDateTime::currentDateTime().offsetFromUtc();
-    // A file's witnesses, read only where there is no server.
-    if (!witnesses.server) {
+    // A file's witnesses, read also where a server shows another time of day
+    // than this computer (ComputerClockCheck.h).
+    if (!serverShowsComputersTimeOfDay(now(), witnesses)) {
         witnesses.terminal = m_newestStamp;
         if (!m_lastReadBefore) {
             TCommand query(&m_connection);

@@ -527,9 +527,10 @@ TEST_P(DailyRead, Tarnik)
     everyFault();
 }
 
-// A computer whose clock is eight days behind sets no terminal's clock, at its
-// first read or later: the database server's clock (on a file the terminal's
-// newest punch, then that punch stored) says it is wrong, the task
+// A computer whose clock is eight days behind, or three hours, sets no
+// terminal's clock, at its first read or later: the database server's clock
+// (for whole hours, which a server in another zone shows too, and on a file:
+// the terminal's newest punch, then that punch stored) says it is wrong, the task
 // fails with the reason, and the punches are stored as they came. With its
 // clock right, the same computer sets the clock.
 TEST_P(DailyRead, TarnikAComputerClockBehindSetsNoTerminalClock)
@@ -550,9 +551,10 @@ TEST_P(DailyRead, TarnikAComputerClockBehindSetsNoTerminalClock)
         log = runner.lastReporter()->GetLogText();
         return result;
     };
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        SCOPED_TRACE(attempt);
-        EXPECT_NE(setTerminalClock(8), 0);
+    // Three hours behind, a server's clock alone would take for a zone's difference.
+    for (const double daysBehind : {8.0, 8.0, 3.0 / 24}) {
+        SCOPED_TRACE(daysBehind);
+        EXPECT_NE(setTerminalClock(daysBehind), 0);
         EXPECT_TRUE(log.contains(QStringLiteral("Hodiny terminálu nebyly nastaveny"))) << log.toStdString();
         EXPECT_TRUE(line.terminal(1).dateTime.isEmpty()) << line.terminal(1).dateTime.toStdString();
     }

@@ -763,7 +763,8 @@ TEST(LogWriter, AWriterThatCannotOpenItsConnectionSaysSoAndWhatItLeftUnwritten)
 }
 
 // Whether this computer's clock may set a terminal's, against the server's
-// clock (in any zone some place has) or a file's witnesses.
+// clock (in any zone some place has) and, where the server shows another time
+// of day, a file's witnesses.
 TEST(ComputerClock, SetsATerminalOnlyWhenNothingElseTellsItWrong)
 {
     const TDateTime now = EncodeDate(2026, 12, 17) + EncodeTime(18, 53, 0, 0);
@@ -797,8 +798,21 @@ TEST(ComputerClock, SetsATerminalOnlyWhenNothingElseTellsItWrong)
         {"the server 10 minutes ahead", server(now + 10 * minute), byServer},
         {"the server 20 minutes behind", server(now - 20 * minute), byServer},
         {"the server 15 hours ahead", server(now + 15 * hour), byServer},
-        {"a server decides alone", {.server = now, .computerUtcOffset = prague, .terminal = now + 8, .lastRead = now + 8},
-         nullptr},
+        {"a server at this computer's time of day decides alone",
+         {.server = now, .computerUtcOffset = prague, .terminal = now + 8, .lastRead = now + 8}, nullptr},
+        // Another time of day may be another zone or a computer clock wrong by whole hours.
+        {"a computer 8 hours behind, the server and the terminal right",
+         {.server = now + 8 * hour, .computerUtcOffset = prague, .terminal = now + 8 * hour - 10 * minute,
+          .lastRead = now + 7 * hour},
+         "časem posledního záznamu z terminálu", setTerminal},
+        {"a computer 3 hours behind, its last read by a right one",
+         {.server = now + 3 * hour, .computerUtcOffset = prague, .lastRead = now + 2 * hour},
+         "časem posledního načtení terminálu", setComputer},
+        {"a server in UTC, the terminal and the last read agree",
+         {.server = now - hour, .computerUtcOffset = prague, .terminal = now - hour, .lastRead = now - 1}, nullptr},
+        {"a server in UTC, the terminal a week ahead",
+         {.server = now - hour, .computerUtcOffset = prague, .terminal = now + 7, .lastRead = now - 1},
+         "časem posledního záznamu z terminálu", setTerminal},
         {"the terminal's punches before now", file(now - hour, {}, now - 1), nullptr},
         {"a terminal reset to 2000", file(EncodeDate(2000, 1, 1), {}, {}), nullptr},
         {"the terminal's newest punch 8 days ahead", file(now + 8, {}, now - 1), "časem posledního záznamu z terminálu",

@@ -420,6 +420,38 @@ TEST_P(LostRecords, ThePanelFollowsTheSpoolWhileItFills)
     }
 }
 
+// A batch written directly is written in one transaction while the driver's
+// loop takes the next records in a thread of its own: nothing of the read
+// changes a row the batch changes meanwhile (the count of waiting records),
+// so the batch is neither refused and written again nor kept waiting for
+// its own read, and the loop is never kept waiting for the batch. The
+// terminal holds its 2001st record until the first batch's transaction is
+// open; the batch then commits only once the loop has taken 150 more.
+TEST_P(LostRecords, ABatchIsWrittenOnceWhileTheDriverGoesOnDelivering)
+{
+    const QString go = QDir(QFileInfo(confirmPath()).path()).filePath(QStringLiteral("go"));
+    constexpr int batch = TThreadedHistoryWriter::batchSize;
+    serve(batch + 1000, QStringLiteral("RecordWaitsForFile=%1|%2|60").arg(batch + 1).arg(go), false);
+    const auto received = [this] { return int(journalNames().count(QStringLiteral("receiveOfHistoryRecord"))); };
+    int attempts = 0;
+    bool loopHeld = false;
+    EXPECT_EQ(read([&](TConnection &, int) {
+                  ++attempts;
+                  const int wanted = std::min(received() + 150, records);
+                  QFile(go).open(QIODevice::WriteOnly);
+                  const QDeadlineTimer deadline(5000);
+                  while (received() < wanted && !deadline.hasExpired())
+                      QThread::msleep(10);
+                  loopHeld = loopHeld || received() < wanted;
+              }),
+              0)
+        << log.toStdString();
+    EXPECT_EQ(attempts, 2) << "a batch written again";
+    EXPECT_FALSE(loopHeld) << "the driver's loop waited for the batch";
+    expectEachRecordOnce();
+    EXPECT_EQ(count(QStringLiteral("CekajiciZaznamy")), 0);
+}
+
 // A holder stopped past its lease while the driver waited for a record:
 // another copy took the terminal meanwhile. The record the driver gives
 // once the holder goes on is not taken (the terminal keeps it for the one
