@@ -80,8 +80,9 @@ std::optional<TOwnHeld> ownStillHeld(const std::vector<THeldRecord> &spool, cons
 
 THistoryRedeliveryJudge::THistoryRedeliveryJudge(THistoryRedelivery rule, std::vector<THeldRecord> spool,
                                                  std::vector<TSpoolRead> spoolReads,
-                                                 const std::vector<TUnconfirmedRead> &reads)
-    : m_rule(rule), m_spool(std::move(spool)), m_spoolReads(std::move(spoolReads))
+                                                 const std::vector<TUnconfirmedRead> &reads,
+                                                 std::optional<int> announced)
+    : m_rule(rule), m_announced(announced), m_spool(std::move(spool)), m_spoolReads(std::move(spoolReads))
 {
     for (const TUnconfirmedRead &read : reads)
         if (!read.confirmedSince)
@@ -206,6 +207,15 @@ std::optional<THistoryRedeliveryJudge::THeld> THistoryRedeliveryJudge::stillHeld
             if (const std::optional<size_t> last = lastOwnRecord(m_spool, read->id)) {
                 place = listingOf(read->id, m_spool[*last].position);
                 askedPast = m_spool[*last].askedPast;
+                // Nothing happened to the terminal since but what people did:
+                // its count tells what became of the record.
+                const std::optional<int> kept = m_spool[*last].keptCount;
+                if (place && askedPast && certain && kept && m_announced) {
+                    if (*m_announced < *kept)
+                        return THeld{*place, false, true};
+                    if (*m_announced == *kept)
+                        askedPast = false;
+                }
             } else if (!own->repeatedRead.isEmpty()) {
                 place = listingOf(own->repeatedRead, own->repeatedPosition);
                 askedPast = own->repeatAskedPast;
@@ -245,7 +255,7 @@ TRedeliveryVerdict THistoryRedeliveryJudge::judgeLast(const QString &key)
     // Only the first record of a read can come again.
     m_repeating = false;
     const std::optional<THeld> held = stillHeld();
-    if (!held || deliveryKey(listedRecord(held->place).record) != key)
+    if (!held || held->letGo || deliveryKey(listedRecord(held->place).record) != key)
         return {};
     if (!held->certain)
         return {TRedeliveryVerdict::PossibleRepeat, nullptr, std::nullopt};
