@@ -59,13 +59,16 @@ struct TLeftHeld {
     int position = -1;
     bool askedPast = false;
     bool own = true; // taken by the read itself
+    // Of a record taken by the read itself: how many records the terminal
+    // holds if it kept it (THeldRecord::keptCount).
+    std::optional<int> keptCount;
 };
 std::optional<TLeftHeld> leftHeldBy(const std::vector<THeldRecord> &spool, const TSpoolRead &read)
 {
     if (const std::optional<size_t> last = lastOwnRecord(spool, read.id))
-        return TLeftHeld{read.id, spool[*last].position, spool[*last].askedPast, true};
+        return TLeftHeld{read.id, spool[*last].position, spool[*last].askedPast, true, spool[*last].keptCount};
     if (!read.repeatedRead.isEmpty())
-        return TLeftHeld{read.repeatedRead, read.repeatedPosition, read.repeatAskedPast, false};
+        return TLeftHeld{read.repeatedRead, read.repeatedPosition, read.repeatAskedPast, false, std::nullopt};
     return std::nullopt;
 }
 
@@ -95,8 +98,9 @@ std::optional<TOwnHeld> ownStillHeld(const std::vector<THeldRecord> &spool, cons
 
 THistoryRedeliveryJudge::THistoryRedeliveryJudge(THistoryRedelivery rule, std::vector<THeldRecord> spool,
                                                  std::vector<TSpoolRead> spoolReads,
-                                                 const std::vector<TUnconfirmedRead> &reads)
-    : m_rule(rule), m_spool(std::move(spool)), m_spoolReads(std::move(spoolReads))
+                                                 const std::vector<TUnconfirmedRead> &reads,
+                                                 std::optional<int> announced)
+    : m_rule(rule), m_announced(announced), m_spool(std::move(spool)), m_spoolReads(std::move(spoolReads))
 {
     for (const TUnconfirmedRead &read : reads)
         if (!read.confirmedSince)
@@ -222,7 +226,16 @@ std::optional<THistoryRedeliveryJudge::THeld> THistoryRedeliveryJudge::stillHeld
             const std::optional<size_t> place = listingOf(left->read, left->position);
             if (!place)
                 return std::nullopt;
-            return THeld{*place, certain && !left->askedPast};
+            bool askedPast = left->askedPast;
+            // Nothing happened to the terminal since but what people did:
+            // its count tells what became of the record.
+            if (left->own && askedPast && certain && left->keptCount && m_announced) {
+                if (*m_announced < *left->keptCount)
+                    return THeld{*place, false, true};
+                if (*m_announced == *left->keptCount)
+                    askedPast = false;
+            }
+            return THeld{*place, certain && !askedPast};
         }
         // Another spool's read: what its row says, and what it committed.
         if (read->lastStays == TUnconfirmedReads::kRepeatStays)
@@ -253,7 +266,7 @@ TRedeliveryVerdict THistoryRedeliveryJudge::judgeLast(const QString &key)
     // Only the first record of a read can come again.
     m_repeating = false;
     const std::optional<THeld> held = stillHeld();
-    if (!held || deliveryKey(listedRecord(held->place).record) != key)
+    if (!held || held->letGo || deliveryKey(listedRecord(held->place).record) != key)
         return {};
     if (!held->certain)
         return {TRedeliveryVerdict::PossibleRepeat, nullptr, std::nullopt};

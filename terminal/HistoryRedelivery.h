@@ -35,7 +35,13 @@
 //    kept it, leaves it as it was). It is a repeat when it is certain the
 //    terminal still held it: the spool says the driver was not asked past it,
 //    or for another account's read its row says the record stays; else, with
-//    equal data, it is a new punch told as a possible repeat.
+//    equal data, it is a new punch told as a possible repeat. A record the
+//    driver was asked past (a line that dropped then) is told by the
+//    terminal's count, as the driver tells it on its line: the count this
+//    read announced equal to the one the terminal holds had it kept the
+//    record, with nobody passing since, it kept it; fewer, it let it go and
+//    the record is a second punch just like it; more, people passed and the
+//    count cannot tell.
 //
 // The spool's side, when it stores what earlier reads left (leftToLaterReads):
 // of those records, the ones the terminal delivered again to a later read of
@@ -57,9 +63,10 @@ class THistoryRedeliveryJudge {
 public:
     // The records earlier reads left in the spool (their places there) and
     // its reads, and the reads the database knows, as they stand when the
-    // read begins.
+    // read begins; announced: the records the terminal announced at this
+    // read's start, when it said.
     THistoryRedeliveryJudge(THistoryRedelivery rule, std::vector<THeldRecord> spool, std::vector<TSpoolRead> spoolReads,
-                            const std::vector<TUnconfirmedRead> &reads);
+                            const std::vector<TUnconfirmedRead> &reads, std::optional<int> announced = std::nullopt);
 
     THistoryRedelivery rule() const { return m_rule; }
     // Each record the driver delivers, in their order.
@@ -84,14 +91,17 @@ private:
     TRedeliveryVerdict repeatOf(size_t place) const;
     TRedeliveryVerdict judgeWhole(const QString &key);
     TRedeliveryVerdict judgeLast(const QString &key);
-    // The listed record the terminal still holds, and whether that is certain.
+    // The listed record the terminal still holds, and whether that is
+    // certain; or that it is certain the terminal let it go.
     struct THeld {
         size_t place = 0;
         bool certain = false;
+        bool letGo = false;
     };
     std::optional<THeld> stillHeld() const;
 
     const THistoryRedelivery m_rule;
+    const std::optional<int> m_announced;
     const std::vector<THeldRecord> m_spool;
     const std::vector<TSpoolRead> m_spoolReads;
     std::vector<TUnconfirmedRead> m_reads;

@@ -33,6 +33,7 @@ public:
     // Answers whether every record came whole; stopped() tells a stop asked for.
     bool run();
     bool stopped() const { return m_stopped; }
+    int requests() const { return m_requests; }
 
 private:
     // A record the driver failed, and its message.
@@ -137,8 +138,9 @@ void TRecordLoop::loop()
             std::lock_guard lock(m_lock);
             ++m_asked;
         }
-        // A terminal may let the record taken last go once the next is asked for.
-        m_reception.askingPast();
+        // A terminal may let the record taken last go once the next is asked
+        // for. Every request before this one was answered.
+        m_reception.askingPast(m_requests - 1);
         THistoryRecord record;
         bool received = false;
         // Each call answers for itself: a failed call that does not say the
@@ -287,6 +289,8 @@ THistoryReadOutcome readHistory(TTerminalDriverInterface &driver, int handle, in
     const bool toldBefore = driver.LOGMessagesSupported(handle);
     driver.beginCommunication(handle, reason, connectionString);
     bool whole = true;
+    // The requests of records the driver answered, all of them once the loop ended well.
+    int answered = 0;
     try {
         bool threaded = false;
         outcome.announced = driver.beginHistoryReceiving(handle, threaded);
@@ -301,6 +305,7 @@ THistoryReadOutcome readHistory(TTerminalDriverInterface &driver, int handle, in
             try {
                 whole = records.run();
                 outcome.stopped = records.stopped();
+                answered = records.requests();
             } catch (...) {
                 // What was taken is still stored before the failure is told.
                 whole = false;
@@ -330,7 +335,7 @@ THistoryReadOutcome readHistory(TTerminalDriverInterface &driver, int handle, in
         if (whole && stored.allCommitted && tellMessagesOfTheRead(driver, handle, toldBefore, hooks)) {
             // Only while this copy still holds the terminal.
             reception.checkLease();
-            reception.askingPast();
+            reception.askingPast(answered);
             driver.endHistoryReceiving(handle);
             reception.confirmed();
             outcome.confirmed = true;

@@ -483,8 +483,10 @@ void THistoryReception::start(bool threaded, TThreadedHistoryWriter::TBatchHook 
     // past what a terminal holds is not believed).
     m_held.reserve(m_held.size() + size_t(std::clamp(expected, 0, 100000)));
     loadReads();
+    m_announced = expected;
     m_judge = std::make_unique<THistoryRedeliveryJudge>(m_rule.value_or(THistoryRedelivery::WholeTransfer),
-                                                        leftOverRecords(), m_spoolReads, m_reads);
+                                                        leftOverRecords(), m_spoolReads, m_reads,
+                                                        expected > 0 ? std::optional(expected) : std::nullopt);
     m_writer = std::make_unique<TThreadedHistoryWriter>(threaded, m_connection, m_operations, m_terminals,
                                                         m_defaultOperation);
     m_writer->setBatchHook(std::move(hook));
@@ -545,7 +547,7 @@ void THistoryReception::endsKeepingTheLast()
         m_read.staysTold = tellStay(m_readId, *stays, true);
 }
 
-void THistoryReception::askingPast()
+void THistoryReception::askingPast(int answered)
 {
     if (m_read.rule != THistoryRedelivery::LastTaken)
         return;
@@ -555,7 +557,13 @@ void THistoryReception::askingPast()
             if (held.askedPast)
                 return;
             held.askedPast = true;
-            m_spool.noteAskedPast(int(*m_takenLast));
+            // Each record before the one taken last left the terminal; more
+            // taken than announced means people passed during the read, and
+            // no count can tell then.
+            const int kept = m_announced - answered + 1;
+            if (m_announced > 0 && answered > 0 && kept >= 1)
+                held.keptCount = kept;
+            m_spool.noteAskedPast(int(*m_takenLast), held.keptCount);
         } else if (!m_read.repeatedRead.isEmpty() && !m_read.repeatAskedPast) {
             // The record it found first, delivered again, may go now.
             m_read.repeatAskedPast = true;

@@ -170,9 +170,11 @@ public:
 
     // The driver is about to be asked for another record, or to end the read:
     // the record taken last may leave a terminal that lets records go so (in
-    // the spool before the driver is asked). From the thread that takes the
-    // records. Raises EHistorySpoolError.
-    void askingPast();
+    // the spool before the driver is asked, with how many records the
+    // terminal then holds if it keeps it: answered, the requests of this
+    // read the driver answered, tell it by the count announced). From the
+    // thread that takes the records. Raises EHistorySpoolError.
+    void askingPast(int answered);
     // The driver, asked past the record taken last, says the terminal refused
     // to take it: it still held it then, and only a read that found it first
     // since can have taken it. From the thread that takes the records.
@@ -301,6 +303,8 @@ private:
     std::unique_ptr<THistoryRedeliveryJudge> m_judge;
     // The place in m_held of this read's record taken last.
     std::optional<size_t> m_takenLast;
+    // The records the terminal announced as this read began.
+    int m_announced = 0;
     // The first record of the read may repeat the last one taken before: it
     // is stored and told.
     bool m_possibleRepeatFirst = false;

@@ -414,28 +414,46 @@ bool parseMergedLine(const QByteArray &line, QString &file)
 }
 
 // A record's state: "t" tried or "s" stored (else waiting), "o" once it has
-// left the terminal, "a" once the driver was asked past it.
-QByteArray stateText(THeldRecord::State state, bool inTerminal, bool askedPast)
+// left the terminal, "a" once the driver was asked past it, with the count
+// the terminal then holds if it keeps it after it when known.
+QByteArray stateText(const THeldRecord &held)
 {
-    QByteArray text = state == THeldRecord::Stored ? "s" : state == THeldRecord::Tried ? "t" : "";
-    if (!inTerminal)
+    QByteArray text = held.state == THeldRecord::Stored ? "s" : held.state == THeldRecord::Tried ? "t" : "";
+    if (!held.inTerminal)
         text += 'o';
-    if (askedPast)
+    if (held.askedPast) {
         text += 'a';
+        if (held.keptCount)
+            text += QByteArray::number(*held.keptCount);
+    }
     return text;
 }
 
-bool parseState(const QByteArray &text, THeldRecord::State &state, bool &inTerminal, bool &askedPast)
+bool parseState(const QByteArray &text, THeldRecord &held)
 {
-    state = THeldRecord::Waiting;
-    inTerminal = true;
-    askedPast = false;
-    for (const char c : text) {
-        switch (c) {
-        case 't': state = std::max(state, THeldRecord::Tried); break;
-        case 's': state = THeldRecord::Stored; break;
-        case 'o': inTerminal = false; break;
-        case 'a': askedPast = true; break;
+    held.state = THeldRecord::Waiting;
+    held.inTerminal = true;
+    held.askedPast = false;
+    held.keptCount.reset();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        switch (text[i]) {
+        case 't': held.state = std::max(held.state, THeldRecord::Tried); break;
+        case 's': held.state = THeldRecord::Stored; break;
+        case 'o': held.inTerminal = false; break;
+        case 'a': {
+            held.askedPast = true;
+            qsizetype end = i + 1;
+            while (end < text.size() && text[end] >= '0' && text[end] <= '9')
+                ++end;
+            if (end > i + 1) {
+                bool ok = false;
+                held.keptCount = text.mid(i + 1, end - i - 1).toInt(&ok);
+                if (!ok)
+                    return false;
+                i = end - 1;
+            }
+            break;
+        }
         default: return false;
         }
     }
@@ -535,7 +553,7 @@ QByteArray THistorySpool::recordLine(const THeldRecord &held)
     if (record.received != record.timeStamp)
         appendStamp(line, record.received);
     line += '\t';
-    line += stateText(held.state, held.inTerminal, held.askedPast);
+    line += stateText(held);
     line += '\t';
     if (held.position >= 0 || record.origin.any()) {
         line += QByteArray::number(held.position);
@@ -583,7 +601,7 @@ bool THistorySpool::parseRecordLine(const QByteArray &line, THeldRecord &held)
             record.origin.copy = fields[7].mid(mark + 1).toInt(&ok);
         ok = ok && record.origin.any();
     }
-    return ok && held.position >= -1 && parseState(fields[5], held.state, held.inTerminal, held.askedPast);
+    return ok && held.position >= -1 && parseState(fields[5], held);
 }
 
 TSpoolContent THistorySpool::contentOf(const QString &terminalCode, const QString &connectionString)
@@ -780,8 +798,16 @@ THistorySpool::TSpoolLines THistorySpool::readLines(const QList<QByteArray> &lin
         if (note.kind == 'a' || note.kind == 'k') {
             for (const auto &[first, last] : note.ranges)
                 for (int place = std::max(first, 0); place <= last && size_t(place) < placed.size(); ++place)
-                    if (THeldRecord *held = at(place))
+                    if (THeldRecord *held = at(place)) {
                         held->askedPast = note.kind == 'a';
+                        held->keptCount.reset();
+                    }
+            // Asked past with the count the terminal holds if it keeps it.
+            for (const auto &[place, count] : note.moved)
+                if (THeldRecord *held = at(place); held && note.kind == 'a') {
+                    held->askedPast = true;
+                    held->keptCount = int(count);
+                }
             continue;
         }
         const THeldRecord::State state = note.kind == 's' ? THeldRecord::Stored : THeldRecord::Tried;
@@ -990,9 +1016,13 @@ void THistorySpool::noteStored(std::vector<int> places)
     appendLine(checked(std::move(note)));
 }
 
-void THistorySpool::noteAskedPast(int place)
+void THistorySpool::noteAskedPast(int place, std::optional<int> keptCount)
 {
-    appendLine(checked(QByteArray(1, kNoteMark) + "a\t" + QByteArray::number(place) + '\t'));
+    // The count goes as a place's "@": an earlier version reads the note still.
+    QByteArray note = QByteArray(1, kNoteMark) + "a\t" + QByteArray::number(place);
+    if (keptCount)
+        note += '@' + QByteArray::number(*keptCount);
+    appendLine(checked(note + '\t'));
 }
 
 void THistorySpool::noteKept(int place)

@@ -80,6 +80,11 @@ struct THeldRecord {
     // this one go. Cleared when the terminal refused to take it then (it
     // kept it).
     bool askedPast = false;
+    // When the driver was asked past it: how many records the terminal holds
+    // if it kept it and nobody passed since the read began (its count then,
+    // less what the read took before it). Its count at the next read tells
+    // whether it kept it. None when not known.
+    std::optional<int> keptCount;
     // The read that took it and its place there; none for a record of an
     // older version of the spool.
     QString read;
@@ -139,9 +144,10 @@ public:
     void noteTried(const std::vector<TStoredRecord> &records);
     // The records at these places are committed. Raises EHistorySpoolError.
     void noteStored(std::vector<int> places);
-    // The driver is about to be asked past the record at this place; in the
-    // file when this returns. Raises EHistorySpoolError.
-    void noteAskedPast(int place);
+    // The driver is about to be asked past the record at this place, and how
+    // many records the terminal holds if it keeps it (THeldRecord::keptCount);
+    // in the file when this returns. Raises EHistorySpoolError.
+    void noteAskedPast(int place, std::optional<int> keptCount = std::nullopt);
     // The terminal refused to take the record at this place when the driver,
     // asked past it, acknowledged it: it kept it. Raises EHistorySpoolError.
     void noteKept(int place);

@@ -1,5 +1,6 @@
 #include "UnattendedReads.h"
 
+#include "DriverTerminalWays.h"
 #include "FirmClock.h"
 #include "TCommand.h"
 #include "TConnection.h"
@@ -43,7 +44,8 @@ std::vector<TUnattendedRead> loadUnattendedReads(TConnection &connection)
         "select T.Kod, T.Popis, T.IntervalCteni, T.GenerovatNastaveniBezCasu, C.Cas, C.Selhalo, C.Chyba, C.Zaznamu, "
         "C.Pocitac, C.CasNastaveniHodin, P.Kopie, P.Kdo, P.Od, P.Do, "
         "T.Driver, T.C_CommType, T.C_Host, T.C_Port, T.C_ComPort, T.useRemoteBroker, T.remoteBrokerHost, "
-        "T.remoteBrokerPort, T.remoteBrokerLineCode, C.Odlozeno, C.NeznamychKaret, C.ChybneHodiny "
+        "T.remoteBrokerPort, T.remoteBrokerLineCode, C.Odlozeno, C.NeznamychKaret, C.ChybneHodiny, "
+        "T.C_TerminalType, T.Parametry "
         "from Terminal T "
         "left outer join CteniBezObsluhy C on (C.KodTerminalu = T.Kod) "
         "left outer join PraceSTerminalem P on (P.KodTerminalu = T.Kod) "
@@ -59,9 +61,9 @@ std::vector<TUnattendedRead> loadUnattendedReads(TConnection &connection)
         read.code = r.at(0).toString().trimmed();
         read.name = r.at(1).toString().trimmed();
         read.interval = r.at(2).toString().trimmed();
-        // An Ombrel terminal exchanges files and has no clock the driver could set.
+        // A terminal that exchanges files has no clock: its driver says so.
         read.setsClock = (r.at(3).isNull() || r.at(3).toInt() != 1)
-                         && r.at(14).toString().trimmed().compare(QLatin1String("Ombrel"), Qt::CaseInsensitive) != 0;
+                         && driverTerminalWays(r.at(14).toString(), r.at(26).toString(), r.at(27).toString()).setsClock;
         read.lastRead = moment(r.at(4));
         read.failed = !r.at(5).isNull() && r.at(5).toInt() != 0;
         read.error = r.at(6).toString().trimmed();

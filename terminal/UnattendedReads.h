@@ -23,7 +23,7 @@ struct TUnattendedRead {
     QString name;     // its description
     QString interval; // as set in the terminal's row
     // The terminal's date and time may be set: "Negenerovat datum a čas" off,
-    // and a terminal with a clock (not one of the Ombrel driver).
+    // and a terminal whose driver sets its clock (DriverTerminalWays.h).
     bool setsClock = true;
     // The last unattended read: when it began (invalid when there was none),
     // whether it failed and why, the records it read, the computer that read.

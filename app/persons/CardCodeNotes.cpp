@@ -2,8 +2,8 @@
 
 #include "TLoggedSQL.h"
 
-#include <QRegularExpression>
 #include <map>
+#include <tuple>
 
 namespace {
 
@@ -17,104 +17,80 @@ bool isHexDigits(QStringView text)
     return true;
 }
 
-// A flag of the driver parameters as the drivers read it (missing: off).
-bool paramFlag(const QString &params, const QString &name)
-{
-    for (const QString &line : params.split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts)) {
-        const qsizetype eq = line.indexOf(u'=');
-        if (eq < 0 || QStringView(line).left(eq).compare(name, Qt::CaseInsensitive) != 0)
-            continue;
-        const QString value = line.mid(eq + 1);
-        for (const char *yes : {"YES", "TRUE", "ANO"})
-            if (value.compare(QLatin1String(yes), Qt::CaseInsensitive) == 0)
-                return true;
-        return value == QLatin1String("1");
-    }
-    return false;
-}
-
-// The Orvel card rule: how many leading characters make the card, and
-// whether "00" goes before them (the Tarnik id format).
-struct OrvelRule {
-    bool tarnikFormat = false;
-    int used() const { return tarnikFormat ? 8 : 10; }
-    // The 10 hex digits the terminal holds; empty when the code gives none.
+// A shortened key: the code's first digits characters, which must be
+// hexadecimal, behind zeros zeros.
+struct KeyRule {
+    int digits = 0;
+    int zeros = 0;
+    // The identifier the terminal holds; empty when the code gives none.
     QString identifier(const QString &code) const
     {
-        if (code.size() < used() || !isHexDigits(QStringView(code).left(used())))
+        if (code.size() < digits || !isHexDigits(QStringView(code).left(digits)))
             return {};
-        return ((tarnikFormat ? QStringLiteral("00") : QString()) + code.left(used())).toUpper();
+        return (QString(zeros, u'0') + code.left(digits)).toUpper();
     }
 };
-
-// The key length a Tarnik terminal type takes for its persons; 0 for a type
-// that takes no persons (a reader head) or is unknown.
-int tarnikKeyLength(const QString &type)
-{
-    static const char *const withFingers[] = {"TR200F", "TR400F", "TR500F"};
-    static const char *const others[] = {"TR100", "TR110", "TR120", "TR200", "TR210",
-                                         "TR400", "TR410", "TR300", "TR500"};
-    for (const char *name : withFingers)
-        if (type.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
-            return 5;
-    for (const char *name : others)
-        if (type.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
-            return 16;
-    return 0;
-}
 
 QString family(const QString &name, const QStringList &codes)
 {
     return QStringLiteral("%1 (%2)").arg(name, codes.join(QStringLiteral(", ")));
 }
 
+void shortenedKeyNotes(QStringList &notes, const QString &who, const KeyRule &rule, const QString &code,
+                       const QList<TCardHolder> &others)
+{
+    const QString id = rule.identifier(code);
+    if (code.size() < rule.digits) {
+        notes << QStringLiteral("%1: kód nelze poslat, je kratší než %2 znaků.").arg(who).arg(rule.digits);
+        return;
+    }
+    if (id.isEmpty()) {
+        notes << QStringLiteral("%1: kód nelze poslat, jeho prvních %2 znaků musí být šestnáctkové číslice (0–9, A–F).")
+                     .arg(who)
+                     .arg(rule.digits);
+        return;
+    }
+    if (code.size() > rule.digits)
+        notes << QStringLiteral("%1: karta se pozná jen podle prvních %2 znaků, jako %3.").arg(who).arg(rule.digits).arg(id);
+    for (const TCardHolder &other : others)
+        if (rule.identifier(other.code.trimmed()) == id)
+            notes << QStringLiteral("%1: karta se nerozliší od karty %2 osoby %3, nepošle se ani jedna.")
+                         .arg(who, other.code.trimmed(), other.name);
+}
+
 } // namespace
 
-QStringList cardCodeNotes(const QString &code, const QList<TCardTerminal> &terminals, const QList<TCardHolder> &others)
+QStringList cardCodeNotes(const QString &code, const QList<TCardTerminal> &terminals, const QList<TCardHolder> &others,
+                          const TTerminalWaysOf &waysOf)
 {
     const QString trimmed = code.trimmed();
     QStringList notes;
     if (trimmed.isEmpty())
         return notes;
-    // Terminals of one rule are told together.
-    std::map<bool, QStringList> orvel;
-    std::map<int, QStringList> tarnik;
+    // Terminals of one driver and one rule are told together, in the order
+    // of the drivers' names and then of the rules.
+    struct Group {
+        QString driver;
+        QStringList codes;
+    };
+    std::map<std::tuple<QString, int, int, int>, Group> groups;
     for (const TCardTerminal &t : terminals) {
-        if (t.driver.trimmed().compare(QLatin1String("Orvel"), Qt::CaseInsensitive) == 0)
-            orvel[paramFlag(t.params, QStringLiteral("Tarnik id format"))] << t.code.trimmed();
-        else if (t.driver.trimmed().compare(QLatin1String("Tarnik"), Qt::CaseInsensitive) == 0)
-            if (const int length = tarnikKeyLength(t.type.trimmed()))
-                tarnik[length] << t.code.trimmed();
-    }
-    for (const auto &[tarnikFormat, codes] : orvel) {
-        const OrvelRule rule{tarnikFormat};
-        const QString who = family(QStringLiteral("Orvel"), codes);
-        const QString id = rule.identifier(trimmed);
-        if (trimmed.size() < rule.used()) {
-            notes << QStringLiteral("%1: kód nelze poslat, je kratší než %2 znaků.").arg(who).arg(rule.used());
+        const TTerminalWays ways = waysOf(t.driver.trimmed(), t.type.trimmed(), t.params);
+        if (ways.keyHexDigits <= 0 && ways.keyLength <= 0)
             continue;
-        }
-        if (id.isEmpty()) {
-            notes << QStringLiteral("%1: kód nelze poslat, jeho prvních %2 znaků musí být šestnáctkové číslice (0–9, A–F).")
-                         .arg(who)
-                         .arg(rule.used());
-            continue;
-        }
-        if (trimmed.size() > rule.used())
-            notes << QStringLiteral("%1: karta se pozná jen podle prvních %2 znaků, jako %3.")
-                         .arg(who)
-                         .arg(rule.used())
-                         .arg(id);
-        for (const TCardHolder &other : others)
-            if (rule.identifier(other.code.trimmed()) == id)
-                notes << QStringLiteral("%1: karta se nerozliší od karty %2 osoby %3, nepošle se ani jedna.")
-                             .arg(who, other.code.trimmed(), other.name);
+        Group &group = groups[{t.driver.trimmed().toLower(), ways.keyZeros, ways.keyHexDigits, ways.keyLength}];
+        if (group.driver.isEmpty())
+            group.driver = t.driver.trimmed();
+        group.codes << t.code.trimmed();
     }
-    for (const auto &[length, codes] : tarnik)
-        if (trimmed.size() != length)
-            notes << QStringLiteral("%1: kód nelze poslat, musí mít %2 znaků.")
-                         .arg(family(QStringLiteral("Tarnik"), codes))
-                         .arg(length);
+    for (const auto &[rule, group] : groups) {
+        const auto &[driver, zeros, digits, length] = rule;
+        const QString who = family(group.driver, group.codes);
+        if (digits > 0)
+            shortenedKeyNotes(notes, who, KeyRule{digits, zeros}, trimmed, others);
+        if (length > 0 && trimmed.size() != length)
+            notes << QStringLiteral("%1: kód nelze poslat, musí mít %2 znaků.").arg(who).arg(length);
+    }
     return notes;
 }
 

@@ -528,4 +528,20 @@ void requestStop(std::int32_t tHandle)
     }
 }
 
+std::int32_t terminalWays(const char16_t *typeCode, const char16_t *parameters, std::int32_t *setsClock,
+                          std::int32_t *keyHexDigits, std::int32_t *keyZeros, std::int32_t *keyLength)
+{
+    try {
+        const TTerminalWays ways =
+            terminalAPIList().terminalClass().terminalWays(fromDriverText(typeCode), fromDriverText(parameters));
+        putBool(setsClock, ways.setsClock);
+        putInt(keyHexDigits, ways.keyHexDigits);
+        putInt(keyZeros, ways.keyZeros);
+        putInt(keyLength, ways.keyLength);
+        return driverTrue;
+    } catch (...) {
+        return driverFalse;
+    }
+}
+
 } // extern "C"

@@ -1,6 +1,7 @@
 #pragma once
 // The 47 functions every terminal-driver library exports, interface version 14,
-// and readCurrentKeyIDSupported, userListKept, historyRedelivery, historyRecordKept, historyRecordOrigin and requestStop,
+// and readCurrentKeyIDSupported, userListKept, historyRedelivery, historyRecordKept, historyRecordOrigin, requestStop
+// and terminalWays,
 // which a host binds when the library has them. The host binds
 // them by name (dlsym) and reaches every terminal only through them. Texts are zero-terminated UTF-16; a text buffer of N characters has
 // room for N + 1 (the driver always writes the zero); truth values are -1 or 0;
@@ -129,6 +130,15 @@ KVORIX_DRIVER_EXPORT std::int32_t historyRecordOrigin(std::int32_t tHandle, char
 // call, when it waits for the terminal, gives up soon (a failure); the host
 // makes no further call of the task but the ends. An unknown handle is ignored.
 KVORIX_DRIVER_EXPORT void requestStop(std::int32_t tHandle);
+// Beyond the 47: the ways of a terminal of the type with those driver
+// parameters that the host must know without a word to it (TerminalWays.h):
+// *setsClock -1 when sendCurrentDateTime sets its clock, else 0; its card key,
+// the code's first *keyHexDigits hexadecimal characters behind *keyZeros
+// zeros (0: the code whole); *keyLength the one length of code it takes (0:
+// any). Answers -1, or 0 when it cannot say (the outputs are then untouched).
+KVORIX_DRIVER_EXPORT std::int32_t terminalWays(const char16_t *typeCode, const char16_t *parameters,
+                                               std::int32_t *setsClock, std::int32_t *keyHexDigits,
+                                               std::int32_t *keyZeros, std::int32_t *keyLength);
 
 } // extern "C"
 

@@ -14,6 +14,7 @@ TAbstractTerminalAPI::~TAbstractTerminalAPI() = default;
 
 QString TAbstractTerminalAPI::getDeafutParams() { return {}; }
 QString TAbstractTerminalAPI::getSupportedTypeCodeList() { return {}; }
+TTerminalWays TAbstractTerminalAPI::terminalWays(const QString &, const QString &) { return {}; }
 QString TAbstractTerminalAPI::getSupportedCommTypes(const QString &) { return QStringLiteral("0"); }
 
 QString TAbstractTerminalAPI::getSupportedCommParams(const QString &, int commType)

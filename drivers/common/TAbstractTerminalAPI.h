@@ -10,6 +10,7 @@
 #include "TGException.h"
 #include "DriverTerminalSettings.h"
 #include "HistoryRedeliveryRule.h"
+#include "TerminalWays.h"
 
 #include <QString>
 #include <QStringList>
@@ -56,6 +57,9 @@ public:
     static QString getSupportedTypeCodeList();
     static QString getSupportedCommTypes(const QString &typeCode);
     static QString getSupportedCommParams(const QString &typeCode, int commType);
+    // What the host must know of a terminal of the type without a word to it
+    // (the defaults of TTerminalWays unless the family says otherwise).
+    static TTerminalWays terminalWays(const QString &typeCode, const QString &params);
     // getParamsEditorLibName(): each family must provide it.
 
     virtual void beginCommunication(int reason, const QString &connectionString);

@@ -21,6 +21,7 @@ public:
     virtual QString getSupportedCommTypes(const QString &typeCode) const = 0;
     virtual QString getSupportedCommParams(const QString &typeCode, int commType) const = 0;
     virtual QString getParamsEditorLibName() const = 0;
+    virtual TTerminalWays terminalWays(const QString &typeCode, const QString &params) const = 0;
 };
 
 // The class reference of a family class Family, which provides a constructor
@@ -47,6 +48,10 @@ public:
         return Family::getSupportedCommParams(typeCode, commType);
     }
     QString getParamsEditorLibName() const override { return Family::getParamsEditorLibName(); }
+    TTerminalWays terminalWays(const QString &typeCode, const QString &params) const override
+    {
+        return Family::terminalWays(typeCode, params);
+    }
 };
 
 } // namespace kvorix::driver

@@ -29,6 +29,10 @@ public:
     {
         throw TAbstractTerminalAPIException(QStringLiteral("Abstract Error"));
     }
+    TTerminalWays terminalWays(const QString &typeCode, const QString &params) const override
+    {
+        return TAbstractTerminalAPI::terminalWays(typeCode, params);
+    }
 };
 
 } // namespace

@@ -84,6 +84,14 @@ QString TOmbrelTerminalAPI::getDeafutParams() { return OmbrelParameters::default
 
 QString TOmbrelTerminalAPI::getParamsEditorLibName() { return QStringLiteral("Ombrel_PE.so"); }
 
+TTerminalWays TOmbrelTerminalAPI::terminalWays(const QString &, const QString &)
+{
+    // It exchanges files: there is no clock to set.
+    TTerminalWays ways;
+    ways.setsClock = false;
+    return ways;
+}
+
 // ---- exchange files -----------------------------------------------------
 
 void TOmbrelTerminalAPI::beginOfOperationsSending(int)

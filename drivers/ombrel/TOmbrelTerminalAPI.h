@@ -39,6 +39,7 @@ public:
 
     static QString getDeafutParams();
     static QString getParamsEditorLibName();
+    static TTerminalWays terminalWays(const QString &typeCode, const QString &params);
 
     bool operationsAreSupported() override { return true; }
     void beginOfOperationsSending(int count) override;

@@ -32,6 +32,17 @@ QString TOrvelTerminalAPI::getSupportedCommTypes(const QString &) { return QStri
 QString TOrvelTerminalAPI::getSupportedCommParams(const QString &, int) { return QStringLiteral("0;1"); }
 QString TOrvelTerminalAPI::getParamsEditorLibName() { return QStringLiteral("Orvel_PE.so"); }
 
+driver::TTerminalWays TOrvelTerminalAPI::terminalWays(const QString &, const QString &params)
+{
+    // The terminal holds 10 hexadecimal digits of a card; in the Tarnik id
+    // format they are "00" and the code's first 8.
+    const bool tarnikFormat = GetBoolParam(QStringLiteral("Tarnik id format"), splitParams(params), false);
+    driver::TTerminalWays ways;
+    ways.keyHexDigits = tarnikFormat ? 8 : 10;
+    ways.keyZeros = tarnikFormat ? 2 : 0;
+    return ways;
+}
+
 TOrvelTerminalAPI::Kind TOrvelTerminalAPI::kind() const
 {
     const driver::TTerminalSettings &s = settings();

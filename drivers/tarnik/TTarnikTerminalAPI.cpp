@@ -97,6 +97,17 @@ QString TTarnikTerminalAPI::getSupportedCommParams(const QString &typeCode, int 
 
 QString TTarnikTerminalAPI::getParamsEditorLibName() { return QStringLiteral("Tarnik_PE.so"); }
 
+driver::TTerminalWays TTarnikTerminalAPI::terminalWays(const QString &typeCode, const QString &)
+{
+    // A type that takes persons takes keys of 16 characters, 5 beside a
+    // fingerprint module; a reader head or an unknown type takes none.
+    driver::TTerminalWays ways;
+    const int type = typeIndexOfName(typeCode.trimmed());
+    if (type >= 0 && takesPersons(type))
+        ways.keyLength = hasFingerModule(type) ? 5 : 16;
+    return ways;
+}
+
 // ---- communication --------------------------------------------------------------------------
 
 bool TTarnikTerminalAPI::isSubTerminal() const { return hasSubTerminals(typeIndex()) && !m_info.master; }

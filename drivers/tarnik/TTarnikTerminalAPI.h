@@ -55,6 +55,7 @@ public:
     static QString getSupportedCommTypes(const QString &typeCode);
     static QString getSupportedCommParams(const QString &typeCode, int commType);
     static QString getParamsEditorLibName();
+    static driver::TTerminalWays terminalWays(const QString &typeCode, const QString &params);
 
     void beginCommunication(int reason, const QString &connectionString) override;
     void endCommunication() override;

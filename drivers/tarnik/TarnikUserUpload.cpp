@@ -18,7 +18,7 @@ namespace kvorix::tarnik {
 
 namespace {
 
-bool sendsUsers(int t) { return typeIn(t, {0, 1, 2, 3, 4, 5, 10, 11, 12, 13, 14}); }
+bool sendsUsers(int t) { return takesPersons(t); }
 bool sendsExtended(int t) { return typeIn(t, {0, 3, 4, 5, 10, 11, 12}); }
 
 UploadTexts userTexts()

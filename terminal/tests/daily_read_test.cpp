@@ -521,6 +521,43 @@ TEST_P(DailyRead, OrvelARecordDeliveredInDoubtIsToldInTheEventLog)
     EXPECT_TRUE(terminal->cleared());
 }
 
+// Through a broker, the line drops once the reader has asked for the next
+// record, before the terminal heard of it (three times) and after the
+// terminal let the record go (its next a second punch just like it): the
+// terminal's count at the next read tells which, so no punch is stored twice,
+// none is lost, and nothing is told as a possible repeat.
+TEST_P(DailyRead, OrvelThroughABrokerWhoseLineDropsAfterTheRequestForTheNextRecord)
+{
+    use(std::make_unique<OrvelTerminal>());
+    useBroker(QStringLiteral("T1"), true);
+    using Fault = kvorix::testkit::TTestBroker::Fault;
+    for (int drop = 0; drop < 3; ++drop) {
+        SCOPED_TRACE(drop);
+        punch(4);
+        broker->setFault(Fault::DropMidReply, QStringLiteral("receiveOfHistoryRecord"), 1 + drop);
+        EXPECT_NE(read(), 0) << log.toStdString();
+        EXPECT_EQ(read(), 0) << log.toStdString();
+        EXPECT_FALSE(log.contains(QStringLiteral("Možné opakování"))) << log.toStdString();
+        expectEveryPunchOnce("the broker's line dropped before the request");
+        EXPECT_TRUE(terminal->cleared());
+    }
+    // A double tap: the second is a punch of its own, kept.
+    punch(2);
+    const int last = punched - 1;
+    const Punch twin{terminal->card(1 + last % persons), QDateTime(QDate(2024, 3, 5), QTime(6, 0)).addSecs(60 * last),
+                     1 + last % 2};
+    terminal->record(twin);
+    held << QStringLiteral("%1|%2|0%3")
+                .arg(twin.card, twin.when.addSecs(1).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
+                .arg(twin.operation);
+    broker->setFault(Fault::DropAfterCall, QStringLiteral("receiveOfHistoryRecord"), 2);
+    EXPECT_NE(read(), 0) << log.toStdString();
+    EXPECT_EQ(read(), 0) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("Možné opakování"))) << log.toStdString();
+    expectEveryPunchOnce("the broker's line dropped after the terminal let the record go");
+    EXPECT_TRUE(terminal->cleared());
+}
+
 TEST_P(DailyRead, Tarnik)
 {
     use(std::make_unique<TarnikTerminal>());

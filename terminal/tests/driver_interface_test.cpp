@@ -5,6 +5,7 @@
 
 #include "TerminalTestSupport.h"
 
+#include "DriverTerminalWays.h"
 #include "ProgramFolder.h"
 #include "TDriverCallsAside.h"
 #include "TTerminalBrokerClient.h"
@@ -291,6 +292,40 @@ TEST_F(DriverLibraryLoad, AMissingExportIsNamedWithTheFile)
     EXPECT_EQ(messageOf([] { TTerminalDriverLibrary library(QStringLiteral("NoEnd")); }),
               QStringLiteral("Chyba při mapování funkce: endHistoryReceiving, z driveru: \"%1\"!")
                   .arg(TTerminalDriverLibrary::driverFileName(QStringLiteral("NoEnd"))));
+}
+
+// A terminal family's ways come from its driver, for its type and its
+// parameters: the three families' drivers, and the defaults (a clock that is
+// set, a code taken whole) for a driver of no declaration, a library without
+// the export and a driver missing here.
+TEST(DriverTerminalWays, EachFamilysDriverDeclaresItsClockAndItsCardKey)
+{
+    ensureApplication();
+    const struct {
+        const char *driver, *type, *params;
+        TTerminalWays ways;
+    } cases[] = {
+        {"Orvel", "ORVEL_T", "", {true, 10, 0, 0}},
+        {"Orvel", "ORVEL_RJ", "Comm timeout=500\r\nTarnik id format=NE", {true, 10, 0, 0}},
+        {"Orvel", "ORVEL_T", "Tarnik id format=ANO", {true, 8, 2, 0}},
+        {"Tarnik", "TR100", "", {true, 0, 0, 16}},
+        {"Tarnik", "tr200f", "", {true, 0, 0, 5}},
+        {"Tarnik", "CRH10", "", {true, 0, 0, 0}},
+        {"Ombrel", "", "", {false, 0, 0, 0}},
+        {"TestDriver", "TEST", "", {}},
+        {"NoSuchDriver", "", "", {}},
+        {"../Orvel", "ORVEL_T", "", {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.driver) + " " + c.type + " " + c.params);
+        const TTerminalWays ways =
+            driverTerminalWays(QString::fromUtf8(c.driver), QString::fromUtf8(c.type), QString::fromUtf8(c.params));
+        EXPECT_EQ(ways.setsClock, c.ways.setsClock);
+        EXPECT_EQ(ways.keyHexDigits, c.ways.keyHexDigits);
+        EXPECT_EQ(ways.keyZeros, c.ways.keyZeros);
+        EXPECT_EQ(ways.keyLength, c.ways.keyLength);
+    }
+    EXPECT_EQ(driverFileTerminalWays(QStringLiteral(TEST_VERSION13_DRIVER), QString(), QString()), TTerminalWays{});
 }
 
 } // namespace

@@ -368,10 +368,12 @@ TEST(HistorySpool, RecordsOutliveTheReadWholeWithWhatBecameOfThem)
                          {3, records[3].record.timeStamp + 1.0 / 86400, true}});
         spool.noteStored({1, 0});
         // The driver was asked past the first and the third, and the terminal
-        // refused to take the third (it kept it).
+        // refused to take the third (it kept it); past the fourth when the
+        // terminal held 7 records if it kept it.
         spool.noteAskedPast(0);
         spool.noteAskedPast(2);
         spool.noteKept(2);
+        spool.noteAskedPast(3, 7);
         spool.sync();
         EXPECT_EQ(QFileInfo(path).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteOther), 0);
         EXPECT_EQ(QFileInfo(THistorySpool::folder()).permissions() & (QFile::ReadOther | QFile::ExeOther), 0);
@@ -384,14 +386,18 @@ TEST(HistorySpool, RecordsOutliveTheReadWholeWithWhatBecameOfThem)
         EXPECT_EQ(texts(spool.leftOver()), texts(records));
         EXPECT_TRUE(spool.damagedLines().isEmpty());
         EXPECT_TRUE(spool.leftOver()[0].askedPast);
+        EXPECT_EQ(spool.leftOver()[0].keptCount, std::nullopt);
         EXPECT_FALSE(spool.leftOver()[2].askedPast);
+        EXPECT_TRUE(spool.leftOver()[3].askedPast);
+        EXPECT_EQ(spool.leftOver()[3].keptCount, std::optional(7));
         records[2].inTerminal = false;
-        spool.keepOnly({records[2]}, {});
+        spool.keepOnly({records[2], spool.leftOver()[3]}, {});
     }
     {
         // The same database whoever logs in; another terminal has a spool of its own.
         THistorySpool spool(QStringLiteral("T1"), kDatabase + QStringLiteral(";User ID=JAN"));
-        EXPECT_EQ(texts(spool.leftOver()), texts({records[2]}));
+        EXPECT_EQ(texts(spool.leftOver()), texts({records[2], records[3]}));
+        EXPECT_EQ(spool.leftOver()[1].keptCount, std::optional(7)) << "kept when the spool is written anew";
         EXPECT_TRUE(THistorySpool(QStringLiteral("T2"), kDatabase).leftOver().empty());
         spool.keepOnly({}, {});
     }

@@ -218,6 +218,40 @@ TEST(HistoryRedelivery, WhatEachRecordOfTheNextReadIs)
     }
 }
 
+// A record the driver was asked past when the line dropped: the count the
+// next read announces tells whether the terminal kept it, against the count
+// it would hold then had it kept it and nobody passed.
+TEST(HistoryRedelivery, TheTerminalsCountTellsWhetherItKeptTheRecordAskedPast)
+{
+    const struct {
+        const char *what;
+        std::optional<int> keptCount, announced;
+        bool newerReadOfAnother;
+        QStringList incoming, expected;
+    } cases[] = {
+        {"as many: it kept it", 3, 3, false, {"C2", "D3"}, {"again a/1", "new"}},
+        {"one fewer: it let it go, and the equal record is a second punch", 3, 2, false, {"C2"}, {"new"}},
+        {"let go, another record first", 3, 2, false, {"D3"}, {"new"}},
+        {"more: people passed, nobody can tell", 3, 4, false, {"C2"}, {"told"}},
+        {"no count noted", std::nullopt, 3, false, {"C2"}, {"told"}},
+        {"no count announced", 3, std::nullopt, false, {"C2"}, {"told"}},
+        {"a newer read of another account may have taken records", 3, 3, true, {"C2"}, {"told"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<THeldRecord> spool = spoolOf({{"a", 0, "A0"}, {"a", 1, "C2", Stored, true}});
+        spool.back().keptCount = c.keptCount;
+        std::vector<Db> reads{{"a", 1, {{0, "A0"}, {1, "C2"}}}};
+        if (c.newerReadOfAnother)
+            reads.push_back({"b", 2});
+        THistoryRedeliveryJudge judge(Last, spool, readsOf({{"a"}}), dbOf(reads), c.announced);
+        QStringList verdicts;
+        for (const QString &incoming : c.incoming)
+            verdicts << verdictText(judge.judge(keyOf(incoming)));
+        EXPECT_EQ(verdicts, c.expected);
+    }
+}
+
 // Where the read delivers again from, for the reads of other spools to learn.
 TEST(HistoryRedelivery, TheReadRepeatsFromTheListedPlaceItsFirstRecordDecided)
 {

@@ -283,9 +283,10 @@ TEST_P(LostRecords, DoubleTapsAtTheEdgeOfARefusedReadAreEachStoredOnce)
 // A terminal that lets a record go as the next is asked for, or as the read
 // ends: the read asked it to end (the confirmation failed on the way), so the
 // terminal may have let the last record go, and what it offers first next
-// may be another punch just like it. It is stored and told, never dropped.
-// What the terminal delivers again is what its driver declares, whatever
-// the driver's file is named.
+// may be another punch just like it. Someone passed since, so its count
+// cannot tell: it is stored and told, never dropped. What the terminal
+// delivers again is what its driver declares, whatever the driver's file is
+// named.
 TEST_P(LostRecords, ARecordThatMayHaveLeftTheTerminalIsStoredAndToldAsAPossibleRepeat)
 {
     const QString punches =
@@ -309,14 +310,36 @@ TEST_P(LostRecords, ARecordThatMayHaveLeftTheTerminalIsStoredAndToldAsAPossibleR
         EXPECT_EQ(stored(), 2);
         EXPECT_EQ(confirmed(), 1) << "the terminal still offers the last record";
 
-        setParams(QStringLiteral("T1"), punches + QStringLiteral("\r\nForgetOnNext=1"));
+        const QString passedSince =
+            recordLines({{QStringLiteral("T1"), QStringLiteral("C0000"), QStringLiteral("01"), at(8, 0)},
+                         {QStringLiteral("T1"), QStringLiteral("C0001"), QStringLiteral("01"), at(8, 0, 1)},
+                         {QStringLiteral("T1"), QStringLiteral("C0000"), QStringLiteral("01"), at(8, 5)}});
+        setParams(QStringLiteral("T1"), passedSince + QStringLiteral("\r\nForgetOnNext=1"));
         EXPECT_EQ(read(), 0) << log.toStdString();
         EXPECT_EQ(count(QStringLiteral("PuvodniDochazka"), QStringLiteral("Karta = 'C0001'")), 2);
+        EXPECT_EQ(stored(), 4);
         const QString told = QStringLiteral("Možné opakování záznamu: terminál T1, karta C0001, %1")
                                  .arg(QDateTime(QDate(2024, 3, 5), QTime(8, 0, 1)).toString(QStringLiteral("d.M.yyyy H:mm:ss")));
         EXPECT_TRUE(log.contains(told)) << log.toStdString();
         EXPECT_EQ(count(QStringLiteral("SYS_LOG"), QStringLiteral("GCategory = 'TERMINAL' and GDecription = :d"), {told}), 1);
     }
+}
+
+// The same with nobody passing since: the terminal's count says it kept the
+// record, so it is a repeat, stored once and told as nothing.
+TEST_P(LostRecords, ARecordAskedPastThatTheTerminalsCountSaysItKeptIsStoredOnce)
+{
+    const QString punches =
+        recordLines({{QStringLiteral("T1"), QStringLiteral("C0000"), QStringLiteral("01"), at(8, 0)},
+                     {QStringLiteral("T1"), QStringLiteral("C0001"), QStringLiteral("01"), at(8, 0, 1)}});
+    setParams(QStringLiteral("T1"), punches + QStringLiteral("\r\nForgetOnNext=1\r\nFail=endHistoryReceiving"));
+    EXPECT_EQ(read(), 1);
+    EXPECT_EQ(confirmed(), 1) << "the terminal still offers the last record";
+    setParams(QStringLiteral("T1"), punches + QStringLiteral("\r\nForgetOnNext=1"));
+    EXPECT_EQ(read(), 0) << log.toStdString();
+    EXPECT_EQ(stored(), 2);
+    EXPECT_EQ(confirmed(), 2);
+    EXPECT_FALSE(log.contains(QStringLiteral("Možné opakování"))) << log.toStdString();
 }
 
 // Reads of one account stopped right after the terminal delivered its last

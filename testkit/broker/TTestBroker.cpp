@@ -422,6 +422,7 @@ void TTestBroker::serve(int socket)
             reply(bytes + ".\r\n");
             return true;
         }
+        case Fault::DropAfterCall:
         case Fault::None: break;
         }
         return true;
@@ -473,7 +474,7 @@ void TTestBroker::serve(int socket)
                 std::lock_guard lock(m_lock);
                 m_lastParameters[name] = params.saveToByteArray();
             }
-            if (takeFault(name, fault)) {
+            if (takeFault(name, fault) && fault != Fault::DropAfterCall) {
                 if (!misbehave(fault))
                     break;
                 continue;
@@ -489,6 +490,8 @@ void TTestBroker::serve(int socket)
                 result.currentSetBoolean(QStringLiteral("ExceptionRaised"), true, true);
                 result.currentSetString(QStringLiteral("E.message"), QString::fromUtf8(e.what()), true);
             }
+            if (fault == Fault::DropAfterCall)
+                break;
             const QByteArray bytes = result.saveToByteArray();
             QByteArray length(4, '\0');
             qToBigEndian<qint32>(qint32(bytes.size()), length.data());

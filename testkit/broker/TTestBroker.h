@@ -7,7 +7,7 @@
 //
 // Fault switches make it misbehave on purpose, once a named call (or the
 // load) is reached: stall, answer garbage, a negative or huge result length,
-// or drop the connection in the middle of a reply.
+// or drop the connection in the middle of a reply or once the call was made.
 
 #include <QString>
 #include <QStringList>
@@ -33,7 +33,8 @@ public:
         GarbageContainer, // OK and a length, then bytes that are no container
         NegativeLength,   // OK and a negative length
         HugeLength,       // OK and a length of 2 GiB
-        DropMidReply,     // OK, a length, part of the bytes, then closes
+        DropMidReply,     // OK, a length, part of the bytes, then closes, the call never made
+        DropAfterCall,    // makes the call, then closes without a reply
         LongLine,         // a reply line longer than any allowed
         ErrorReport,      // ERR, the text lines of errorReport and "."
     };

@@ -6,6 +6,7 @@
 
 #include "DatabaseErrors.h"
 #include "DbTestDatabase.h"
+#include "ProgramFolder.h"
 #include "ShippedDefinition.h"
 #include "TField.h"
 #include "TDateTime.h"
@@ -216,12 +217,14 @@ TEST_P(PersonStoreTest, AnAssignmentOfACardThatHadAHolderKeepsItsMoment)
               1);
 }
 
-// What the person form says of a card code, by the firm's terminals: Orvel
-// terminals know a card by the code's first 10 characters (8 behind "00" in
-// the Tarnik id format), which must be hexadecimal, and cannot tell two equal
-// identifiers apart; Tarnik terminals take 16 characters (5 with fingerprints).
+// What the person form says of a card code, by the firm's terminals as their
+// drivers declare them: Orvel terminals know a card by the code's first 10
+// characters (8 behind "00" in the Tarnik id format), which must be
+// hexadecimal, and cannot tell two equal identifiers apart; Tarnik terminals
+// take 16 characters (5 with fingerprints).
 TEST(CardCodeNotes, WhatTheFirmsTerminalsMakeOfACode)
 {
+    setProgramFolder(QStringLiteral(TEST_PROGRAM_DIR));
     const TCardTerminal orvel{QStringLiteral("T1"), QStringLiteral("Orvel"), QStringLiteral("ORVEL_T"), QString()};
     const TCardTerminal orvel3{QStringLiteral("T3"), QStringLiteral("Orvel"), QStringLiteral("ORVEL_RJ"),
                                QStringLiteral("Comm timeout=500\r\nTarnik id format=NE")};

@@ -58,6 +58,7 @@ bool firmwareAtLeast(const QString &version, const char *threshold)
 
 bool isReaderHead(int t) { return t >= 6 && t <= 9; }
 bool hasFingerModule(int t) { return typeIn(t, {4, 11, 14}); }
+bool takesPersons(int t) { return typeIn(t, {0, 1, 2, 3, 4, 5, 10, 11, 12, 13, 14}); }
 bool hasSubTerminals(int t) { return t == 10 || t == 11; }
 bool reportsFirmware(int t) { return (t >= 2 && t <= 5) || (t >= 10 && t <= 14); }
 

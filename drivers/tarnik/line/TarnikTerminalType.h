@@ -29,6 +29,8 @@ bool typeIn(int typeIndex, std::initializer_list<int> indexes);
 bool isReaderHead(int typeIndex);
 // 4, 11, 14: a fingerprint module on the line, identification keys of 5 characters.
 bool hasFingerModule(int typeIndex);
+// The types that take a person list (every one but the reader heads).
+bool takesPersons(int typeIndex);
 // 10 and 11: up to four readers that can serve as sub-terminals.
 bool hasSubTerminals(int typeIndex);
 // Types that report a firmware version (#INF $6+).

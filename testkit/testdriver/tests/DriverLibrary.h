@@ -26,7 +26,7 @@
     X(LOGMessagesSupported) X(beginLOGMessagesReceiving) X(receiveLOGMessage) X(endLOGMessagesReceiving)       \
     X(historyReceivingSupported) X(beginHistoryReceiving) X(receiveOfHistoryRecord) X(endHistoryReceiving)      \
     X(historyRedelivery) X(historyRecordKept) X(historyRecordOrigin)                                           \
-    X(requestStop)
+    X(requestStop) X(terminalWays)
 
 class DriverLibrary {
 public:
