@@ -121,18 +121,6 @@ void dropQuietly(const TFirebirdDatabase &database)
     }
 }
 
-bool scratchExists(const TFirebirdDatabase &database)
-{
-    try {
-        TConnection connection(connectionStringOf(database));
-        connection.open();
-        connection.close();
-        return true;
-    } catch (const TGException &) {
-        return false;
-    }
-}
-
 // The database as the program finds it: whole when it can be attached, is
 // online (gbak keeps a database it restores shut down until its very end)
 // and its application tables can be read.
@@ -431,10 +419,10 @@ QStringList recoverInterruptedFirebirdRestores(const std::function<QString(const
             continue;
         }
         if (journal.phase == TFirebirdRestoreJournal::TPhase::Checking) {
-            // Killed before the database was touched: only the scratch may be left.
-            const TFirebirdDatabase scratch{journal.scratch, journal.user, journal.password};
-            if (!journal.scratch.isEmpty() && scratchExists(scratch))
-                dropQuietly(scratch);
+            // Killed before the database was touched: only the scratch may be
+            // left, never attached but to be dropped (it may be a refused one).
+            if (!journal.scratch.isEmpty())
+                dropQuietly({journal.scratch, journal.user, journal.password});
             journal.remove();
             continue;
         }

@@ -228,18 +228,17 @@ const TDroppedKind kUnknownPassages{QStringLiteral("HistoriePruchodu"),
 // The most rows read of a table (8 bytes each kept): past it the loss is not known.
 constexpr qint64 kMostRows = 10'000'000;
 
-// Whether a trigger of its own hangs on the table, other than the one the
-// program gives Firebird's tables with a name key (TK_…). The program makes
-// none on SQLite.
+// Whether a trigger of its own hangs on the table. The program makes none on
+// the attendance tables read here (name keys and their TK_… triggers are the
+// persons' alone): a trigger of that name on them is another's all the same.
 bool foreignTriggerOn(TConnection &connection, const QString &table)
 {
     QSqlQuery q(connection.database());
     q.setForwardOnly(true);
     if (connection.isFirebird()) {
         q.prepare(QStringLiteral("select count(*) from rdb$triggers where rdb$relation_name = ? "
-                                 "and coalesce(rdb$system_flag, 0) = 0 and rdb$trigger_name <> ?"));
+                                 "and coalesce(rdb$system_flag, 0) = 0"));
         q.addBindValue(table.toUpper());
-        q.addBindValue((QStringLiteral("TK_") + table.toUpper()).left(31));
     } else {
         q.prepare(QStringLiteral("select count(*) from sqlite_master where type = 'trigger' and tbl_name = ? "
                                  "collate nocase"));

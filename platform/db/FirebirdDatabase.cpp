@@ -72,7 +72,11 @@ void setFirebirdForcedWrites(const QString &databaseName, const QString &user, c
 void dropFirebirdDatabase(const QString &databaseName, const QString &user, const QString &password)
 {
     const QByteArray name = databaseName.toUtf8();
-    const QByteArray dpb = attachmentParameters(user, password);
+    QByteArray dpb = attachmentParameters(user, password);
+    // A database dropped may be a foreign one refused for its triggers: one
+    // that refuses every attachment would keep it, one that never ends would
+    // hold the program.
+    dpb.append(char(isc_dpb_no_db_triggers)).append(char(1)).append(char(1));
     ISC_STATUS_ARRAY status;
     isc_db_handle db = 0;
     if (fbclient::isc_attach_database(status, short(name.size()), name.constData(), &db, short(dpb.size()), dpb.constData()))

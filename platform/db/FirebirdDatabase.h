@@ -12,8 +12,8 @@ void createFirebirdDatabase(const QString &databaseName, const QString &user, co
 // (on by default). Off only for throw-away databases (tests): a crash of the
 // machine can then lose committed work.
 void setFirebirdForcedWrites(const QString &databaseName, const QString &user, const QString &password, bool on);
-// Drops a database (it must have no other attachments). Raises EDatabaseError
-// with the server's message.
+// Drops a database (it must have no other attachments; the user must own it)
+// without running its triggers. Raises EDatabaseError with the server's message.
 void dropFirebirdDatabase(const QString &databaseName, const QString &user, const QString &password);
 // How many triggers of the database itself (at a connection, a transaction or
 // a change of structure) it has, read without running them (the user must own

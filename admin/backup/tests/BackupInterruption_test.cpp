@@ -955,12 +955,15 @@ TEST_P(BackupInterruptionTest, TheRestoresComparisonWithTheArchiveEndsWithinSeco
         EXPECT_LT(run.gbakMs, 60000); // the tool's start, the unpacking and a gbak besides
         EXPECT_EQ(rows().first, 5000);
     }
-    // A trigger of another's making on the table.
-    conn->execute(firebird() ? QStringLiteral("create trigger Cizi for PuvodniDochazka before insert as begin end")
-                             : QStringLiteral("create trigger Cizi after insert on PuvodniDochazka begin select 1; end"));
-    backUp();
-    conn->execute(QStringLiteral("drop trigger Cizi"));
-    {
+    // A trigger of another's making on the table, also under the name the
+    // program gives the triggers of name keys.
+    for (const QString &name : {QStringLiteral("Cizi"), QStringLiteral("TK_PUVODNIDOCHAZKA")}) {
+        SCOPED_TRACE(name.toStdString());
+        conn->execute(firebird() ? QStringLiteral("create trigger %1 for PuvodniDochazka before insert as begin end").arg(name)
+                                 : QStringLiteral("create trigger %1 after insert on PuvodniDochazka begin select 1; end")
+                                       .arg(name));
+        backUp();
+        conn->execute(QStringLiteral("drop trigger %1").arg(name));
         const TToolRun run = restoreWith("--storno-at never");
         EXPECT_EQ(run.exitCode, 1) << run.output.toStdString();
         EXPECT_TRUE(run.output.contains(QStringLiteral("spoušť (trigger), jakou program nezakládá")))

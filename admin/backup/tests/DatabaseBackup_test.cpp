@@ -10,6 +10,9 @@
 #include "Compress.h"
 #include "DBMaintenance.h"
 #include "DbTestDatabase.h"
+#include "FirebirdBackup.h"
+#include "FirebirdDatabase.h"
+#include "FirebirdRestoreJournal.h"
 #include "RestoreSteps.h"
 #include "OwnLog.h"
 #include "ScopedFullDisk.h"
@@ -30,8 +33,10 @@
 #include <QScopeGuard>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QUuid>
 
 #include <atomic>
+#include <optional>
 #include <sys/stat.h>
 #include <thread>
 
@@ -286,6 +291,82 @@ TEST_P(DatabaseBackupTest, AFirebirdBackupWithTriggersOfTheWholeDatabaseIsRefuse
         for (int i = 1; i <= 500; ++i)
             conn->execute(QStringLiteral("insert into %1 (id, v) values (?, 'znovu')").arg(kBackupTable), {i});
     }
+}
+
+// The refused database's triggers run nowhere, not even where it is dropped:
+// one that refuses every connection would keep it on the server, one that
+// never ends would hang the restore. A restore killed with such a database
+// as its scratch gets it dropped at the next start all the same.
+TEST_P(DatabaseBackupTest, ARefusedFirebirdBackupsTriggersNeverRunAndItsDatabaseGoes)
+{
+    if (!firebird())
+        GTEST_SKIP() << "triggers of a Firebird database";
+    MessageRecorder messages;
+    const TFirebirdDatabase live = TFirebirdDatabase::fromConnectionString(connectionString);
+    const QString folder = QFileInfo(live.name.section(QLatin1Char(':'), 1)).path();
+    // The triggers act only in a copy of the database, so that the program
+    // can back the database up.
+    const QString away = QStringLiteral("if (rdb$get_context('SYSTEM', 'DB_NAME') containing '%1') then exit; ")
+                             .arg(live.fileName());
+    // Restored copies of this test's backups still on the server.
+    const auto restored = [&] {
+        return QDir(folder).entryList({QStringLiteral("restore-*.fdb")}, QDir::Files);
+    };
+    const QStringList before = restored();
+    const auto foreignLeft = [&] {
+        QStringList left;
+        for (const QString &file : restored()) {
+            try {
+                if (!before.contains(file) &&
+                    firebirdDatabaseTriggerCount(live.sibling(file).name, live.user, live.password) > 0)
+                    left << file;
+            } catch (const TGException &) {
+                // A restore of another test, still being written.
+            }
+        }
+        return left.join(QLatin1Char(' ')).toStdString();
+    };
+    conn->executeDirect(QStringLiteral("create exception CiziVyjimka 'cizí databáze'"));
+    const struct {
+        const char *name;
+        QString body;
+    } cases[] = {
+        {"CiziOdmitnuti", QStringLiteral("exception CiziVyjimka;")},
+        {"CiziSmycka", QStringLiteral("while (1 = 1) do i = i + 1;")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        conn->executeDirect(QStringLiteral("create trigger %1 on connect as declare i integer = 0; begin %2%3 end")
+                                .arg(QLatin1String(c.name), away, c.body));
+        TCompressionManager manager;
+        TDatabaseBackup(*host, manager).backup(file(QStringLiteral("zalohy/") + QLatin1String(c.name)));
+        conn->executeDirect(QStringLiteral("drop trigger %1").arg(QLatin1String(c.name)));
+
+        const QString message = restoreError(file(QStringLiteral("zalohy/%1.CAR").arg(QLatin1String(c.name))));
+        EXPECT_TRUE(message.contains(QStringLiteral("má spouště (triggery) celé databáze"))) << message.toStdString();
+        EXPECT_EQ(foreignLeft(), "");
+        EXPECT_EQ(ids(*conn).first, 500);
+    }
+
+    // Killed while it checked the backup: its scratch database stays.
+    QTemporaryDir unpacked;
+    TCompressionManager unpack;
+    unpack.ArchiveFileName = dir.filePath(QStringLiteral("zalohy/CiziOdmitnuti.CAR"));
+    unpack.Directory = unpacked.path();
+    unpack.RestorePaths = false;
+    unpack.OverwriteWithoutAsking = true;
+    unpack.decompress();
+    std::optional<TFirebirdRestoreJournal> journal =
+        TFirebirdRestoreJournal::start(live.name, live.user, live.password);
+    const TFirebirdDatabase scratch = live.sibling(QStringLiteral("restore-%1.fdb").arg(QUuid::createUuid().toString(QUuid::Id128)));
+    journal->scratch = scratch.name;
+    journal->save();
+    EXPECT_THROW(firebirdRestoreNew(unpacked.filePath(unpack.Comment), scratch), EFirebirdBackupError);
+    ASSERT_NE(foreignLeft(), "");
+    journal.reset();
+    EXPECT_EQ(recoverInterruptedFirebirdRestores([&](const QString &) { return connectionString; }), QStringList());
+    EXPECT_EQ(foreignLeft(), "");
+    EXPECT_TRUE(TFirebirdRestoreJournal::pending().isEmpty());
 }
 
 // The record a backup keeps until it has ended names its database without
