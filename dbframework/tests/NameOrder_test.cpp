@@ -162,6 +162,21 @@ TEST_P(NameOrder, EveryComposedOrderingListsNamesTheCzechWay)
         {"select z.Jmeno || '' as \"Celé jméno\", z.Jmeno from Zakaznik z where z.Id < 1000", "\"Celé jméno\" desc", true,
          false},
         {"select z.Jmeno || '' as \"Celé jméno\", z.Jmeno from Zakaznik z where z.Id < 1000", "1", false, false},
+        // A derived table's column: by its key where the derived table gives it too.
+        {"select x.Jmeno, x.Narozen from (select Jmeno, Narozen from Zakaznik where Id < 1000) x", "x.Jmeno", false,
+         false},
+        {"select Jmeno from (select z.Jmeno from Zakaznik z where z.Id < 1000) as x", "Jmeno desc", true, false},
+        {"select x.Jmeno from (select Jmeno, JmenoKlic from Zakaznik where Id < 1000) x", "x.Jmeno", false, true},
+        {"select x.Jmeno from (select Jmeno, upper(Jmeno) as JmenoKlic from Zakaznik where Id < 1000) x", "x.Jmeno",
+         false, false},
+        {"select x.Jmeno from (select * from Zakaznik where Id < 1000) x", "x.Jmeno desc", true, true},
+        {"select y.Jmeno from (select x.Jmeno from (select Jmeno, JmenoKlic from Zakaznik where Id < 1000) x) y",
+         "y.Jmeno", false, false},
+        {"with x as (select Jmeno from Zakaznik where Id < 1000) select x.Jmeno from x", "x.Jmeno", false, false},
+        {"with v as (select Jmeno, JmenoKlic from Zakaznik where Id < 1000) select Jmeno from v", "Jmeno", false, true},
+        {"select z.Jmeno, x.Pocet from Zakaznik z join (select Id, count(*) as Pocet from Zakaznik group by Id) x "
+         "on x.Id = z.Id where z.Id < 1000",
+         "z.Jmeno", false, true},
     };
     for (const auto &c : cases) {
         TDataSet rows(conn.get());
