@@ -208,6 +208,7 @@ TEST_P(DataSetNumbers, ValuesAreStoredToTheColumnsPlacesOrRefused)
         {"Kusy", -inf, refused},
         {"Velky", QStringLiteral("99999999999"), "99999999999"},
         {"Velky", 1e19, refused},
+        {"Velky", QStringLiteral("9223372036854775808"), refused}, // one past the greatest
         {"Velky", QStringLiteral("99999999999999999999"), refused},
         {"Velky", QStringLiteral("-9223372036854775808"), "-9223372036854775808"},
         {"Velky", QStringLiteral("-9223372036854775809"), refused}, // its nearest real is the least integer
@@ -272,6 +273,10 @@ TEST_P(DataSetNumbers, ValuesAreStoredToTheColumnsPlacesOrRefused)
                 EXPECT_TRUE(message.contains(QStringLiteral("„%1“").arg(QLatin1String(c.column)), Qt::CaseInsensitive)
                             && message.contains(QStringLiteral("nevejde")))
                     << what << ' ' << message.toStdString();
+                // A text typed or imported is shown as it was written, not rounded.
+                if (c.value.typeId() == QMetaType::QString)
+                    EXPECT_TRUE(message.startsWith(QStringLiteral("Hodnota %1 se").arg(c.value.toString())))
+                        << what << ' ' << message.toStdString();
             } else {
                 EXPECT_EQ(message, QStringLiteral("<no error>")) << what;
             }
