@@ -477,7 +477,8 @@ QString collateNameOrder(const QString &orderList, TDataSet &dataSet)
 }
 
 QString textOrderComparison(TConnection *connection, TDBPlatformCode platform, const QString &column,
-                            const QString &op, const QString &value, const QString &table, int textLength)
+                            const QString &op, const QString &value, const QString &table, int textLength,
+                            const QStringList &statement)
 {
     const TNameComparisonPlatform where = platform == dbpSQLite     ? TNameComparisonPlatform::SQLite
                                           : platform == dbpInterBase ? TNameComparisonPlatform::Firebird
@@ -485,10 +486,14 @@ QString textOrderComparison(TConnection *connection, TDBPlatformCode platform, c
     QString key;
     if (where == TNameComparisonPlatform::Firebird && connection && isColumnReference(column)) {
         const QString qualifier = column.section(QLatin1Char('.'), -2, -2);
-        const QString stored =
-            storedNameKeyColumn(*connection, table.isEmpty() ? qualifier : table, column.section(QLatin1Char('.'), -1));
-        if (!stored.isEmpty())
-            key = column.left(column.lastIndexOf(QLatin1Char('.')) + 1) + stored;
+        const QString keyTable = table.isEmpty() ? qualifier : table;
+        if (!statement.isEmpty()) {
+            key = storedKeyReference(*connection, statement, column, keyTable, platform);
+        } else {
+            const QString stored = storedNameKeyColumn(*connection, keyTable, column.section(QLatin1Char('.'), -1));
+            if (!stored.isEmpty())
+                key = column.left(column.lastIndexOf(QLatin1Char('.')) + 1) + stored;
+        }
     }
     return nameComparison(where, column, op, value, key, textLength);
 }

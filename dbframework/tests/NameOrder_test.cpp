@@ -432,6 +432,29 @@ TEST_P(NameOrder, RangesCompareTheCzechWay)
                 EXPECT_EQ(got, expected) << "Jmeno " << op << ' ' << value.toStdString() << (key.isEmpty() ? "" : " (key column)");
             }
         }
+    // A bound on a derived table's column compares by the key it gives, else by the key made.
+    for (const char *select : {"select x.Jmeno from (select Jmeno from Zakaznik) x",
+                               "select x.Jmeno from (select Jmeno, JmenoKlic from Zakaznik) x"}) {
+        const QString condition =
+            textOrderComparison(conn.get(), firebird() ? dbpInterBase : dbpSQLite, QStringLiteral("x.Jmeno"),
+                                QStringLiteral(">="), QStringLiteral("Ch"), QStringLiteral("Zakaznik"), 30,
+                                {QString::fromUtf8(select)});
+        if (firebird())
+            EXPECT_EQ(condition.contains(QLatin1String("JMENOKLIC"), Qt::CaseInsensitive),
+                      QByteArray(select).contains("JmenoKlic"))
+                << condition.toStdString();
+        QStringList got;
+        try {
+            got = listed(*conn, QString::fromUtf8(select) + QStringLiteral(" where ") + condition, QStringLiteral("Jmeno"));
+        } catch (const TGException &e) {
+            ADD_FAILURE() << select << " where " << condition.toStdString() << ": " << e.what();
+        }
+        QStringList expected;
+        for (const QString &name : names)
+            if (compareCzechIgnoringCase(name, QStringLiteral("Ch")) >= 0)
+                expected << name;
+        EXPECT_EQ(sortedCzech(got), sortedCzech(expected)) << select;
+    }
     const QString from = nameComparison(platform, QStringLiteral("Jmeno"), QStringLiteral(">="), QStringLiteral("H"));
     const QString to = nameComparison(platform, QStringLiteral("Jmeno"), QStringLiteral("<="), QStringLiteral("I"));
     const QStringList between =
