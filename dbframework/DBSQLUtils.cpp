@@ -734,6 +734,96 @@ QStringList getTableNamesFromSQL(const QStringList &sql, TDBPlatformCode platfor
     return names;
 }
 
+namespace {
+
+// The common table expressions of a WITH clause (without its keyword): each
+// name with its query.
+QList<TSQLDerivedTable> commonTableExpressions(const QString &with, TDBPlatformCode platform)
+{
+    QList<TSQLDerivedTable> expressions;
+    const std::vector<TSQLToken> tokens = significantTokens(with, platform);
+    const std::vector<size_t> match = matchParentheses(with, tokens);
+    size_t i = 0;
+    if (i < tokens.size() && isSQLWord(with, tokens[i], QLatin1StringView("RECURSIVE")))
+        ++i;
+    while (i < tokens.size() && isName(tokens[i])) {
+        const QString name = tokenText(with, tokens[i]).toString();
+        // name [(columns)] AS [[NOT] MATERIALIZED] (query)
+        ++i;
+        if (i < tokens.size() && isSQLSymbol(with, tokens[i], u'('))
+            i = match[i] + 1;
+        while (i < tokens.size() && !isSQLSymbol(with, tokens[i], u'('))
+            ++i;
+        if (i >= tokens.size())
+            break;
+        const size_t close = match[i];
+        const qsizetype from = tokens[i].pos + tokens[i].length;
+        expressions.append({name, with.mid(from, tokens[close].pos - from).trimmed()});
+        i = close + 1;
+        if (i < tokens.size() && isSQLSymbol(with, tokens[i], u','))
+            ++i;
+    }
+    return expressions;
+}
+
+// A name as written ("x", "\"Celé\"") without its quotes.
+QString unquotedName(const QString &written, TDBPlatformCode platform)
+{
+    const std::vector<TSQLToken> tokens = significantTokens(written, platform);
+    return tokens.size() == 1 ? unquotedSQLName(written, tokens.front()) : written;
+}
+
+} // namespace
+
+QList<TSQLDerivedTable> getSQLDerivedTables(const QStringList &sql, TDBPlatformCode platform)
+{
+    const TSQLSelectClauses clauses = decomposeSQLSelectClause(sql, platform);
+    QList<TSQLDerivedTable> derived;
+    // "(select ...) [as] alias" where a table may start.
+    const QString &from = clauses.from;
+    const std::vector<TSQLToken> tokens = significantTokens(from, platform);
+    const std::vector<size_t> match = matchParentheses(from, tokens);
+    std::vector<FromLevel> levels{{true, true}};
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        const FromLevel level = levels.back();
+        if (level.tables && level.expectTable && isSQLSymbol(from, tokens[i], u'(') && i + 1 < tokens.size()
+            && isWordAmong(from, tokens[i + 1], {"SELECT", "WITH"})) {
+            const size_t close = match[i];
+            const qsizetype start = tokens[i].pos + tokens[i].length;
+            TSQLDerivedTable table{QString(), from.mid(start, tokens[close].pos - start).trimmed()};
+            size_t a = close + 1;
+            if (a < tokens.size() && isSQLWord(from, tokens[a], QLatin1StringView("AS")))
+                ++a;
+            if (a < tokens.size() && isName(tokens[a]) && !isJoinWord(from, tokens[a]))
+                table.name = tokenText(from, tokens[a]).toString();
+            derived.append(table);
+            levels.back().expectTable = false;
+            i = close;
+            continue;
+        }
+        if (followFromParentheses(levels, from, tokens, i))
+            continue;
+        FromLevel &current = levels.back();
+        if (!current.tables)
+            continue;
+        if (isSQLSymbol(from, tokens[i], u',') || isSQLWord(from, tokens[i], QLatin1StringView("JOIN")))
+            current.expectTable = true;
+        else if (isJoinWord(from, tokens[i]) || isName(tokens[i]))
+            current.expectTable = false;
+    }
+    // The expressions of the WITH clause the FROM clause names.
+    const QList<TSQLDerivedTable> expressions = commonTableExpressions(clauses.withClause, platform);
+    if (!expressions.isEmpty())
+        visitFromTables(sql, platform, [&](const FromTable &table) {
+            for (const TSQLDerivedTable &expression : expressions)
+                if (table.qualified == table.name
+                    && unquotedName(expression.name, platform).compare(table.name, Qt::CaseInsensitive) == 0)
+                    derived.append({table.alias.isEmpty() ? expression.name : table.alias, expression.query});
+            return false;
+        });
+    return derived;
+}
+
 QList<TSQLJoinCondition> getSQLJoinConditions(const QString &from, TDBPlatformCode platform)
 {
     const std::vector<TSQLToken> tokens = significantTokens(from, platform);

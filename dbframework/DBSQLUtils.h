@@ -97,6 +97,16 @@ QString getTableNameOfSQLAlias(const QStringList &sql, const QString &alias, TDB
 // The tables the statement's own FROM clause names (their last name part, each
 // once), not those of its sub-queries.
 QStringList getTableNamesFromSQL(const QStringList &sql, TDBPlatformCode platform);
+// A query the statement's own FROM clause reads as a table: a derived table
+// ("(select ...) x") or a common table expression of its WITH clause that it
+// names. Its name is the one the statement knows it by (the alias, else the
+// expression's name; empty for a derived table without an alias), as written.
+struct TSQLDerivedTable {
+    QString name;
+    QString query;
+    bool operator==(const TSQLDerivedTable &) const = default;
+};
+QList<TSQLDerivedTable> getSQLDerivedTables(const QStringList &sql, TDBPlatformCode platform);
 // The ON condition of a join in a FROM clause, and whether the join is an
 // outer one (LEFT, RIGHT or FULL).
 struct TSQLJoinCondition {

@@ -18,6 +18,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <optional>
 
 // ---- refreshing and finding fields -----------------------------------------
 
@@ -116,6 +117,13 @@ std::vector<TSQLToken> significantTokens(const QString &item, TDBPlatformCode pl
         if (t.kind != TSQLTokenKind::Blank && t.kind != TSQLTokenKind::Comment)
             tokens.push_back(t);
     return tokens;
+}
+
+// A name as written ("x", "\"Celé\"") without its quotes.
+QString unquotedName(const QString &written, TDBPlatformCode platform)
+{
+    const std::vector<TSQLToken> tokens = significantTokens(written, platform);
+    return tokens.size() == 1 ? unquotedSQLName(written, tokens.front()) : written.trimmed();
 }
 
 // The first select item without what the select itself begins with: FIRST n,
@@ -246,6 +254,129 @@ QString keyExpression(const TDataSet &dataSet, const TField &field, const QStrin
     return field.baseColumnName().compare(name, Qt::CaseInsensitive) == 0 ? name : QString();
 }
 
+// A select item that gives a column as it is: the column as written
+// ("o.Jmeno") and the name the item gives it (its alias, else the column's
+// own), unquoted. Nothing for an expression or a star.
+struct PlainItem {
+    QString column;
+    QString name;
+};
+
+std::optional<PlainItem> plainItem(const QString &item, TDBPlatformCode platform)
+{
+    const std::vector<TSQLToken> tokens = significantTokens(item, platform);
+    const auto isName = [&](size_t i) {
+        return i < tokens.size()
+            && (tokens[i].kind == TSQLTokenKind::Word || tokens[i].kind == TSQLTokenKind::QuotedName);
+    };
+    size_t at = 0;
+    for (;;) {
+        if (!isName(at))
+            return std::nullopt;
+        if (++at < tokens.size() && isSQLSymbol(item, tokens[at], u'.')) {
+            ++at;
+            continue;
+        }
+        break;
+    }
+    PlainItem plain;
+    const TSQLToken &last = tokens[at - 1];
+    plain.column = item.mid(tokens.front().pos, last.pos + last.length - tokens.front().pos);
+    plain.name = unquotedSQLName(item, last);
+    if (at < tokens.size() && isSQLWord(item, tokens[at], QLatin1StringView("AS")))
+        ++at;
+    if (at < tokens.size()) {
+        if (at + 1 != tokens.size() || !isName(at))
+            return std::nullopt;
+        plain.name = unquotedSQLName(item, tokens[at]);
+    }
+    return plain;
+}
+
+// The qualifier of a star item ("o" of "o.*", empty for "*"); nothing for
+// another item.
+std::optional<QString> starQualifier(const QString &item)
+{
+    QString text = item.trimmed();
+    if (!text.endsWith(u'*'))
+        return std::nullopt;
+    text = text.chopped(1).trimmed();
+    if (text.endsWith(u'.'))
+        text.chop(1);
+    return text.trimmed();
+}
+
+// The column that keeps the Czech key of the statement's column reference
+// ("x.Jmeno", "Jmeno"), whose values come from the table, as the statement
+// can name it: the key column of the table, or that of a derived table (or
+// common table expression) when it gives both the column and its key as
+// they are. Empty where the statement reads no such column.
+QString storedKeyReference(TConnection &connection, const QStringList &sql, const QString &column,
+                           const QString &table, TDBPlatformCode platform, int depth = 0)
+{
+    const qsizetype dot = column.lastIndexOf(u'.');
+    const QString prefix = column.left(dot + 1);
+    const QString name = unquotedName(column.mid(dot + 1), platform);
+    const QString qualifier = dot < 0 ? QString() : unquotedName(column.left(dot), platform);
+    QList<TSQLDerivedTable> derived;
+    try {
+        derived = getSQLDerivedTables(sql, platform);
+    } catch (const TGException &) {
+        return {}; // a statement that cannot be read gets its key made
+    }
+    // The derived table the column comes from and its select items.
+    const TSQLDerivedTable *source = nullptr;
+    QStringList items;
+    QString inner;
+    for (const TSQLDerivedTable &d : derived) {
+        if (!qualifier.isEmpty() && unquotedName(d.name, platform).compare(qualifier, Qt::CaseInsensitive) != 0)
+            continue;
+        QStringList list = selectItems(getSQLSelectClause({d.query}, platform), platform);
+        if (!list.isEmpty())
+            list[0] = withoutSelectPrefix(list[0], platform);
+        QString given;
+        for (const QString &item : list) {
+            if (const std::optional<PlainItem> plain = plainItem(item, platform);
+                plain && plain->name.compare(name, Qt::CaseInsensitive) == 0) {
+                given = plain->column;
+                break;
+            }
+            if (const std::optional<QString> star = starQualifier(item); star && given.isEmpty())
+                given = star->isEmpty() ? name : *star + u'.' + name;
+        }
+        if (!given.isEmpty() || !qualifier.isEmpty()) {
+            source = &d;
+            items = list;
+            inner = given;
+            break;
+        }
+    }
+    if (!source) {
+        const QString stored = storedNameKeyColumn(connection, table, name);
+        return stored.isEmpty() ? stored : prefix + stored;
+    }
+    // A union's rows come from several selects: their keys are not the first's.
+    if (inner.isEmpty() || depth >= 8 || !decomposeSQLSelectClause({source->query}, platform).unionPart.isEmpty())
+        return {};
+    const QString innerKey = storedKeyReference(connection, {source->query}, inner, table, platform, depth + 1);
+    if (innerKey.isEmpty())
+        return {};
+    const qsizetype keyDot = innerKey.lastIndexOf(u'.');
+    const QString key = innerKey.mid(keyDot + 1);
+    const QString keyQualifier = keyDot < 0 ? QString() : unquotedName(innerKey.left(keyDot), platform);
+    for (const QString &item : items) {
+        const std::optional<PlainItem> plain = plainItem(item, platform);
+        const std::optional<QString> star = starQualifier(item);
+        const bool givesKey =
+            (plain && plain->name.compare(key, Qt::CaseInsensitive) == 0
+             && unquotedName(plain->column.section(u'.', -1), platform).compare(key, Qt::CaseInsensitive) == 0)
+            || (star && (star->isEmpty() || unquotedName(*star, platform).compare(keyQualifier, Qt::CaseInsensitive) == 0));
+        if (givesKey)
+            return prefix + key;
+    }
+    return {};
+}
+
 } // namespace
 
 QString collateNameOrder(const QString &orderList, TDataSet &dataSet)
@@ -323,11 +454,9 @@ QString collateNameOrder(const QString &orderList, TDataSet &dataSet)
             column = column.mid(1, column.size() - 2).trimmed();
         if (keyColumns && isColumnReference(column) && !field->baseTableName().isEmpty()) {
             const QString stored =
-                storedNameKeyColumn(connection, field->baseTableName(), column.section(QLatin1Char('.'), -1));
-            if (!stored.isEmpty()) {
-                const qsizetype dot = column.lastIndexOf(QLatin1Char('.'));
-                return (dot < 0 ? QString() : column.left(dot + 1)) + stored;
-            }
+                storedKeyReference(connection, dataSet.sqlLines(), column, field->baseTableName(), platform);
+            if (!stored.isEmpty())
+                return stored;
         }
         return czechOrderKeySQL(over, field->size());
     });
@@ -348,7 +477,8 @@ QString collateNameOrder(const QString &orderList, TDataSet &dataSet)
 }
 
 QString textOrderComparison(TConnection *connection, TDBPlatformCode platform, const QString &column,
-                            const QString &op, const QString &value, const QString &table, int textLength)
+                            const QString &op, const QString &value, const QString &table, int textLength,
+                            const QStringList &statement)
 {
     const TNameComparisonPlatform where = platform == dbpSQLite     ? TNameComparisonPlatform::SQLite
                                           : platform == dbpInterBase ? TNameComparisonPlatform::Firebird
@@ -356,10 +486,14 @@ QString textOrderComparison(TConnection *connection, TDBPlatformCode platform, c
     QString key;
     if (where == TNameComparisonPlatform::Firebird && connection && isColumnReference(column)) {
         const QString qualifier = column.section(QLatin1Char('.'), -2, -2);
-        const QString stored =
-            storedNameKeyColumn(*connection, table.isEmpty() ? qualifier : table, column.section(QLatin1Char('.'), -1));
-        if (!stored.isEmpty())
-            key = column.left(column.lastIndexOf(QLatin1Char('.')) + 1) + stored;
+        const QString keyTable = table.isEmpty() ? qualifier : table;
+        if (!statement.isEmpty()) {
+            key = storedKeyReference(*connection, statement, column, keyTable, platform);
+        } else {
+            const QString stored = storedNameKeyColumn(*connection, keyTable, column.section(QLatin1Char('.'), -1));
+            if (!stored.isEmpty())
+                key = column.left(column.lastIndexOf(QLatin1Char('.')) + 1) + stored;
+        }
     }
     return nameComparison(where, column, op, value, key, textLength);
 }

@@ -43,10 +43,12 @@ QString collateNameOrder(const QString &orderList, TDataSet &dataSet);
 // names it) with a text value in the Czech order without letter case, as
 // lists order it (DatabaseCollation.h nameComparison): on Firebird by the key
 // column of the table named (else of the table the column's qualifier names)
-// where it keeps one. Empty for other operators and databases.
+// where it keeps one and the statement given (its lines) can read it: not
+// past a derived table that does not give the key too. Empty for other
+// operators and databases.
 QString textOrderComparison(TConnection *connection, TDBPlatformCode platform, const QString &column,
                             const QString &op, const QString &value, const QString &table = QString(),
-                            int textLength = 0);
+                            int textLength = 0, const QStringList &statement = QStringList());
 
 QString getSQLStatementTableName(const QString &sql);
 QString getTableNameFromSelect(const QString &sql);

@@ -434,7 +434,8 @@ QString filterFieldCondition(const QString &column, TFieldType type, int op, con
         const QString literal = valueLiteral(type, value, dialect);
         if (isTextType(type) && op != foEqual && op != foNotEqual && !dialect.isAbsent())
             text = textOrderComparison(context.connection, dialect.platform(), column, sign, value,
-                                       field ? field->baseTableName() : QString(), field ? field->size() : 0);
+                                       field ? field->baseTableName() : QString(), field ? field->size() : 0,
+                                       field && field->dataSet() ? field->dataSet()->sqlLines() : QStringList());
         if (text.isEmpty())
             text = column + u' ' + sign + u' ' + literal;
         break;

@@ -112,6 +112,17 @@ bool isDateWord(const QString &upper)
     return words.contains(upper);
 }
 
+// The words that stand for the server's session on Firebird (its login, role,
+// connection and transaction): no column of a list, nothing a filter of rows
+// computes from them.
+bool isContextWord(const QString &upper, TDBPlatformCode platform)
+{
+    static const QSet<QString> words{QStringLiteral("USER"), QStringLiteral("CURRENT_USER"),
+                                     QStringLiteral("CURRENT_ROLE"), QStringLiteral("CURRENT_CONNECTION"),
+                                     QStringLiteral("CURRENT_TRANSACTION")};
+    return platform == dbpInterBase && words.contains(upper);
+}
+
 // Words that are parts of the syntax, never a name.
 bool isSyntaxWord(const QString &upper)
 {
@@ -641,6 +652,8 @@ private:
         }
         if (isSyntaxWord(upper))
             unexpected();
+        if (isContextWord(upper, m_platform))
+            refuseFunction(text.toString());
         return name();
     }
 

@@ -336,6 +336,27 @@ TEST(DBSQLUtils, JoinsOnConditionsAndTablesOfEverySelect)
                            QStringLiteral("Tajne"), QStringLiteral("U"), QStringLiteral("V")}));
 }
 
+// The queries a statement's own FROM reads as tables, by the names it knows
+// them by: not a table, a sub-query of a condition or a derived table's own.
+TEST(DBSQLUtils, DerivedTablesOfTheStatementItself)
+{
+    using Derived = QList<TSQLDerivedTable>;
+    const struct {
+        const char *sql;
+        Derived derived;
+    } cases[] = {
+        {"select * from Osoba o where o.RC in (select RC from Karta)", {}},
+        {"select x.Jmeno from (select Jmeno from Osoba) x", {{"x", "select Jmeno from Osoba"}}},
+        {"select * from Osoba o left join (select RC, (select 1 from U) as a from (select * from K) k) as \"Kar ty\" "
+         "on 1 = 1, (select 2 from V)",
+         {{"\"Kar ty\"", "select RC, (select 1 from U) as a from (select * from K) k"}, {"", "select 2 from V"}}},
+        {"with recursive a (n) as (select 1 from U), b as (select * from Osoba) select * from b, Osoba, a x",
+         {{"b", "select * from Osoba"}, {"x", "select 1 from U"}}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(getSQLDerivedTables({QString::fromUtf8(c.sql)}, dbpInterBase), c.derived) << c.sql;
+}
+
 TEST(DBSQLUtils, FirstTableOfTheStatementItself)
 {
     const struct {

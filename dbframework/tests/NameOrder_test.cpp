@@ -162,6 +162,21 @@ TEST_P(NameOrder, EveryComposedOrderingListsNamesTheCzechWay)
         {"select z.Jmeno || '' as \"Celé jméno\", z.Jmeno from Zakaznik z where z.Id < 1000", "\"Celé jméno\" desc", true,
          false},
         {"select z.Jmeno || '' as \"Celé jméno\", z.Jmeno from Zakaznik z where z.Id < 1000", "1", false, false},
+        // A derived table's column: by its key where the derived table gives it too.
+        {"select x.Jmeno, x.Narozen from (select Jmeno, Narozen from Zakaznik where Id < 1000) x", "x.Jmeno", false,
+         false},
+        {"select Jmeno from (select z.Jmeno from Zakaznik z where z.Id < 1000) as x", "Jmeno desc", true, false},
+        {"select x.Jmeno from (select Jmeno, JmenoKlic from Zakaznik where Id < 1000) x", "x.Jmeno", false, true},
+        {"select x.Jmeno from (select Jmeno, upper(Jmeno) as JmenoKlic from Zakaznik where Id < 1000) x", "x.Jmeno",
+         false, false},
+        {"select x.Jmeno from (select * from Zakaznik where Id < 1000) x", "x.Jmeno desc", true, true},
+        {"select y.Jmeno from (select x.Jmeno from (select Jmeno, JmenoKlic from Zakaznik where Id < 1000) x) y",
+         "y.Jmeno", false, false},
+        {"with x as (select Jmeno from Zakaznik where Id < 1000) select x.Jmeno from x", "x.Jmeno", false, false},
+        {"with v as (select Jmeno, JmenoKlic from Zakaznik where Id < 1000) select Jmeno from v", "Jmeno", false, true},
+        {"select z.Jmeno, x.Pocet from Zakaznik z join (select Id, count(*) as Pocet from Zakaznik group by Id) x "
+         "on x.Id = z.Id where z.Id < 1000",
+         "z.Jmeno", false, true},
     };
     for (const auto &c : cases) {
         TDataSet rows(conn.get());
@@ -417,6 +432,29 @@ TEST_P(NameOrder, RangesCompareTheCzechWay)
                 EXPECT_EQ(got, expected) << "Jmeno " << op << ' ' << value.toStdString() << (key.isEmpty() ? "" : " (key column)");
             }
         }
+    // A bound on a derived table's column compares by the key it gives, else by the key made.
+    for (const char *select : {"select x.Jmeno from (select Jmeno from Zakaznik) x",
+                               "select x.Jmeno from (select Jmeno, JmenoKlic from Zakaznik) x"}) {
+        const QString condition =
+            textOrderComparison(conn.get(), firebird() ? dbpInterBase : dbpSQLite, QStringLiteral("x.Jmeno"),
+                                QStringLiteral(">="), QStringLiteral("Ch"), QStringLiteral("Zakaznik"), 30,
+                                {QString::fromUtf8(select)});
+        if (firebird())
+            EXPECT_EQ(condition.contains(QLatin1String("JMENOKLIC"), Qt::CaseInsensitive),
+                      QByteArray(select).contains("JmenoKlic"))
+                << condition.toStdString();
+        QStringList got;
+        try {
+            got = listed(*conn, QString::fromUtf8(select) + QStringLiteral(" where ") + condition, QStringLiteral("Jmeno"));
+        } catch (const TGException &e) {
+            ADD_FAILURE() << select << " where " << condition.toStdString() << ": " << e.what();
+        }
+        QStringList expected;
+        for (const QString &name : names)
+            if (compareCzechIgnoringCase(name, QStringLiteral("Ch")) >= 0)
+                expected << name;
+        EXPECT_EQ(sortedCzech(got), sortedCzech(expected)) << select;
+    }
     const QString from = nameComparison(platform, QStringLiteral("Jmeno"), QStringLiteral(">="), QStringLiteral("H"));
     const QString to = nameComparison(platform, QStringLiteral("Jmeno"), QStringLiteral("<="), QStringLiteral("I"));
     const QStringList between =

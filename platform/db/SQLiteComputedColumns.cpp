@@ -74,14 +74,15 @@ private:
                 ++depth;
             else if (isSymbol(m_t[at], ")"))
                 --depth;
-            else if (depth == 0 && isWord(m_t[at], "SELECT"))
+            else if (depth == 0 && (isWord(m_t[at], "SELECT") || isWord(m_t[at], "VALUES")))
                 break;
         }
         if (at >= end)
             return {};
         const QString with = m_text.mid(m_t[begin].pos, m_t[at].pos - m_t[begin].pos).toString();
-        while (at < end && isWord(m_t[at], "SELECT")) {
-            const std::vector<ExprType> core = selectTypes(at, end, with, columns);
+        while (at < end && (isWord(m_t[at], "SELECT") || isWord(m_t[at], "VALUES"))) {
+            const std::vector<ExprType> core =
+                isWord(m_t[at], "SELECT") ? selectTypes(at, end, with, columns) : valuesTypes(at, end, columns);
             if (core.empty())
                 return {};
             if (types.empty())
@@ -189,6 +190,47 @@ private:
                 const Range r = withoutAlias(items[i]);
                 types[size_t(columnOf[i])] = expressionType(m_text, m_t, r.begin, r.end, *ref, subquery);
             }
+        }
+        return types;
+    }
+
+    // The types of the rows of VALUES at `at`, each column the type that
+    // holds the values of every row; moves past the rows.
+    std::vector<ExprType> valuesTypes(size_t &at, size_t end, int columns)
+    {
+        std::vector<ExprType> types;
+        const RefType none = [](const QString &) { return ExprType::of(ExprType::Unknown); };
+        const SubqueryType subquery = [&](size_t b, size_t e) {
+            const std::vector<ExprType> inner = statementTypes(b, e, 1);
+            return inner.size() == 1 ? inner[0] : ExprType::of(ExprType::Unknown);
+        };
+        ++at;
+        while (at < end && isSymbol(m_t[at], "(")) {
+            std::vector<ExprType> row;
+            size_t itemBegin = ++at;
+            for (int depth = 0; at < end; ++at) {
+                const Token &t = m_t[at];
+                if (isSymbol(t, "(")) {
+                    ++depth;
+                } else if (isSymbol(t, ")") && depth > 0) {
+                    --depth;
+                } else if (depth == 0 && (isSymbol(t, ",") || isSymbol(t, ")"))) {
+                    row.push_back(expressionType(m_text, m_t, itemBegin, at, none, subquery));
+                    itemBegin = at + 1;
+                    if (isSymbol(t, ")"))
+                        break;
+                }
+            }
+            if (at >= end || int(row.size()) != columns)
+                return {};
+            if (types.empty())
+                types = row;
+            else
+                for (size_t i = 0; i < types.size(); ++i)
+                    types[i] = either(types[i], row[i]);
+            ++at;
+            if (at < end && isSymbol(m_t[at], ","))
+                ++at;
         }
         return types;
     }

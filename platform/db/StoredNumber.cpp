@@ -120,7 +120,8 @@ QString numberDoesNotFitMessage(const QString &fieldName, const TNumberColumn &c
         most = QLocale().toString(largest, 'f', column.scale).remove(QLocale().groupSeparator());
         least = u'-' + most;
     }
-    const QString written = value.typeId() == QMetaType::Double ? formatFloatGeneral(value.toDouble()) : value.toString();
+    const QString written =
+        value.typeId() == QMetaType::Double ? formatFloatGeneral(value.toDouble()) : value.toString().trimmed();
     QString message = QStringLiteral("Hodnota %1 se do pole „%2“ nevejde").arg(written, fieldName);
     if (!most.isEmpty())
         message += QStringLiteral(": pole pojme čísla od %1 do %2").arg(least, most);

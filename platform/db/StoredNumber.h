@@ -44,5 +44,5 @@ std::optional<QVariant> storedNumber(const TNumberColumn &column, const QVariant
 int storageDigits(int bytes);
 
 // "Hodnota 99999999999 se do pole „Castka“ nevejde: pole pojme čísla od
-// -9999999,99 do 9999999,99."
+// -9999999,99 do 9999999,99." A text is shown as it was written.
 QString numberDoesNotFitMessage(const QString &fieldName, const TNumberColumn &column, const QVariant &value);

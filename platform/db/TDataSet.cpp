@@ -568,8 +568,10 @@ void TDataSet::setFieldValue(TField *f, const QVariant &v)
     if (f->isDataField()) {
         const TNumberColumn column{f->dataType(), f->precision(), f->scale()};
         std::optional<QVariant> stored = storedNumber(column, value);
+        // The refusal shows a text as it was written, not the real read from it.
         if (!stored)
-            throw EDatabaseError(numberDoesNotFitMessage(f->displayName(), column, value));
+            throw EDatabaseError(numberDoesNotFitMessage(f->displayName(), column,
+                                                         v.typeId() == QMetaType::QString ? v : value));
         value = std::move(*stored);
     }
     if (f->onValidate)

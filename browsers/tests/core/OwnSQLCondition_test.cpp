@@ -60,6 +60,14 @@ TEST(OwnSQLCondition, ReadsNoOtherTableAndNoStateAndCallsOnlyPureFunctions)
         {dbpInterBase, "RDB$SET_CONTEXT('USER_SESSION', 'X', Prijmeni) = 0", false},
         {dbpInterBase, "RDB$GET_CONTEXT('USER_SESSION', 'X') = 'a'", false},
         {dbpInterBase, "NEXT VALUE FOR G > 0", false},
+        // The session's login, role, connection and transaction.
+        {dbpInterBase, "Prijmeni = CURRENT_USER", false},
+        {dbpInterBase, "current_role <> 'X' OR Kod = 1", false},
+        {dbpInterBase, "Kod = CURRENT_CONNECTION", false},
+        {dbpInterBase, "Kod < (CURRENT_TRANSACTION + 0)", false},
+        {dbpInterBase, "UPPER(USER) STARTING WITH 'S'", false},
+        {dbpInterBase, "rdb$get_context('SYSTEM', 'CLIENT_ADDRESS') IS NOT NULL", false},
+        {dbpSQLite, "current_user = 1 OR user = 'x'", true}, // names of columns there
         {dbpInterBase, "MOJE_FUNKCE(Kod) = 1", false},
         {dbpInterBase, "BALIK.UPPER(Prijmeni) = 'A'", false},
         {dbpInterBase, "\"UPPER\"(Prijmeni) = 'A'", false},
@@ -94,6 +102,17 @@ TEST(OwnSQLCondition, ReadsNoOtherTableAndNoStateAndCallsOnlyPureFunctions)
         {dbpSQLite, "-Kod < +1.5 AND Kod & 3 = 1 AND Kod << 2 > 4 AND Kod % 2 == 0 AND X'00' <> Prijmeni", true},
         {dbpSQLServer, "DATEADD(day, 1, Nastup) > { d '2024-01-31' } AND Prijmeni + 'x' <> ''", true},
     });
+    // A word of the session is refused as a function of the session is.
+    const auto refusal = [](const QString &sql) {
+        try {
+            (void)checkedOwnSQLCondition(sql, dbpInterBase, personColumns());
+        } catch (const EFilterConditionError &e) {
+            return e.message();
+        }
+        return QString();
+    };
+    EXPECT_EQ(refusal(QStringLiteral("Prijmeni = current_user")),
+              refusal(QStringLiteral("Prijmeni = current_user(1)")));
 }
 
 // Every value a condition makes longer than its arguments stays within 32 KB

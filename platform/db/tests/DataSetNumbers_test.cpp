@@ -113,8 +113,14 @@ TEST_P(DataSetNumbers, UnionColumnsHoldTheValuesOfEverySelect)
     const struct {
         const char *statement;
         QStringList values;
+        bool sqliteOnly = false; // VALUES as a select of its own
     } cases[] = {
         {"select Kusy as X from Hodnota where Kod = 1 union all select Castka from Hodnota", {"3", "18.25", "16.75"}},
+        {"select Kusy as X from Hodnota where Kod = 1 union all select 2.5 from Hodnota where Kod = 1", {"3", "2.5"}},
+        {"select Kusy as X from Hodnota where Kod = 1 union all values (2.5)", {"3", "2.5"}, true},
+        {"select Kusy as X from Hodnota where Kod = 1 union all values (4), (null), (-0.125)",
+         {"3", "4", "NULL", "-0.125"}, true},
+        {"select Castka as X from Hodnota where Kod = 1 union all values (7.941688)", {"18.25", "7.941688"}, true},
         {"select Kusy as X from Hodnota where Kod = 1 union all select avg(Castka) from Hodnota", {"3", "17.5"}},
         {"select Castka as X from Hodnota where Kod = 1 union all select Podil from Hodnota",
          {"18.25", "7.941688", "0.5"}},
@@ -127,6 +133,8 @@ TEST_P(DataSetNumbers, UnionColumnsHoldTheValuesOfEverySelect)
         {"select Kusy as X from Hodnota where Kod = 1 union all select Nazev from Hodnota", {"3", "tři", "4,5 kusu"}},
     };
     for (const auto &c : cases) {
+        if (c.sqliteOnly && firebird())
+            continue;
         auto ds = query(QString::fromLatin1(c.statement));
         ds->open();
         const TField &x = ds->fieldByName(QStringLiteral("X"));
@@ -200,6 +208,7 @@ TEST_P(DataSetNumbers, ValuesAreStoredToTheColumnsPlacesOrRefused)
         {"Kusy", -inf, refused},
         {"Velky", QStringLiteral("99999999999"), "99999999999"},
         {"Velky", 1e19, refused},
+        {"Velky", QStringLiteral("9223372036854775808"), refused}, // one past the greatest
         {"Velky", QStringLiteral("99999999999999999999"), refused},
         {"Velky", QStringLiteral("-9223372036854775808"), "-9223372036854775808"},
         {"Velky", QStringLiteral("-9223372036854775809"), refused}, // its nearest real is the least integer
@@ -264,6 +273,10 @@ TEST_P(DataSetNumbers, ValuesAreStoredToTheColumnsPlacesOrRefused)
                 EXPECT_TRUE(message.contains(QStringLiteral("„%1“").arg(QLatin1String(c.column)), Qt::CaseInsensitive)
                             && message.contains(QStringLiteral("nevejde")))
                     << what << ' ' << message.toStdString();
+                // A text typed or imported is shown as it was written, not rounded.
+                if (c.value.typeId() == QMetaType::QString)
+                    EXPECT_TRUE(message.startsWith(QStringLiteral("Hodnota %1 se").arg(c.value.toString())))
+                        << what << ' ' << message.toStdString();
             } else {
                 EXPECT_EQ(message, QStringLiteral("<no error>")) << what;
             }
