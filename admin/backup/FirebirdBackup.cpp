@@ -97,8 +97,17 @@ QString gbakFailure(const TProcessResult &result)
     return errors.isEmpty() ? result.failureText(QStringLiteral("gbak")) : errors.join(QLatin1Char('\r'));
 }
 
+// gbak stopped by the user's Storno, answered: the work ends as every Storno
+// does, with nothing said to be wrong.
+void endIfStoppedByUser(const TProcessResult &result)
+{
+    if (result.end == TProcessResult::TEnd::Stopped && !terminationRequested())
+        throw EAbort(QString());
+}
+
 void requireSuccess(const TProcessResult &result)
 {
+    endIfStoppedByUser(result);
     if (!result.succeeded())
         throw EFirebirdBackupError(gbakFailure(result));
 }
@@ -223,6 +232,7 @@ void firebirdBackup(const TFirebirdDatabase &database, const QString &backupFile
     const TProcessResult result = runGbak({QStringLiteral("-b"), QStringLiteral("-g"), database.name, backupFile}, database, watch);
     if (!result.succeeded()) {
         QFile::remove(backupFile);
+        endIfStoppedByUser(result);
         if (result.end == TProcessResult::TEnd::Question || result.output.contains(kGbakQuestions.first()))
             throw EFirebirdBackupError(
                 QStringLiteral("Zálohu databáze nelze zapsat do souboru: \"%1\" (na disku není dost místa, nebo soubor "
@@ -320,6 +330,8 @@ void firebirdRestoreReplacing(const QString &backupFile, const TFirebirdDatabase
                     .arg(backupFile, missing.join(QStringLiteral(", "))));
         try {
             firebirdBackup(database, journal.safetyFile, watch);
+        } catch (const EAbort &) {
+            throw;
         } catch (const TGException &e) {
             throw EFirebirdBackupError(QStringLiteral("Bezpečnostní zálohu databáze nelze vytvořit!\r") + e.message());
         }

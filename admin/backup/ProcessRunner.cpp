@@ -188,8 +188,9 @@ TProcessResult runProcess(const QString &program, const QStringList &arguments, 
     });
     TProcessWatcher watcher(process, watch);
     TProcessResult result;
-    // A program asked to end starts nothing the user could stop.
-    if (watch.stopRequested && terminationRequested()) {
+    // A program asked to end, or a Storno already answered, starts nothing
+    // the user could stop.
+    if (watch.stopRequested && (terminationRequested() || watch.stopRequested())) {
         result.started = true;
         result.end = TProcessResult::TEnd::Stopped;
         return result;

@@ -257,6 +257,35 @@ TEST_P(DatabaseBackupTest, ACutFirebirdBackupIsNamedAsSuch)
     EXPECT_EQ(ids(*conn).first, 10);
 }
 
+// gbak given up by the user's Storno ends the backup and the restore of a
+// backup as every Storno does: nothing said to be wrong, no file of it left.
+TEST_P(DatabaseBackupTest, AStornoOfGbakEndsTheWorkWithoutAnError)
+{
+    if (!firebird())
+        GTEST_SKIP() << "gbak";
+    const TFirebirdDatabase live = TFirebirdDatabase::fromConnectionString(connectionString);
+    const TGbakWatch storno{[] { return true; }, {}};
+    const QString backupFile = dir.filePath(QStringLiteral("zalohy/prerusena.fbk"));
+    EXPECT_THROW(firebirdBackup(live, backupFile, storno), EAbort);
+    EXPECT_FALSE(QFileInfo::exists(backupFile));
+
+    firebirdBackup(live, backupFile);
+    const TFirebirdDatabase scratch =
+        live.sibling(QStringLiteral("storno-%1.fdb").arg(QUuid::createUuid().toString(QUuid::Id128)));
+    try {
+        firebirdRestoreNew(backupFile, scratch, storno);
+        ADD_FAILURE() << "the restore ended";
+    } catch (const EAbort &) {
+    } catch (const TGException &e) {
+        ADD_FAILURE() << e.message().toStdString();
+    }
+    try {
+        dropFirebirdDatabase(scratch.name, scratch.user, scratch.password);
+    } catch (const TGException &) {
+        // gbak made none
+    }
+}
+
 // A backup whose database has triggers of its own (at a connection, a
 // transaction, a change of structure) is refused before any attachment could
 // run them, and the database stays as it was.
