@@ -13,15 +13,14 @@
 // account makes last rounds until the terminals are empty and no spool waits.
 // Then every punch made is looked for where its card sends it (the attendance
 // of its holder, or a passage of an unknown card), by its terminal, card and
-// second: lost, doubled (also again at a later free second), stored at another
-// second, invented, put in
-// the wrong place, kept aside; and every read the readers reported failed is
-// listed with its text, those that failed on the database (the program's own
-// writes, another reader's lock) apart from those of a line that was made to
-// fail. The exit code is 1 when anything was lost, doubled, invented or a read
-// failed on the database.
+// second: lost, doubled (also again at a later free second), stored at
+// another second, invented, put in the wrong table, kept aside; and every read
+// the readers reported failed is listed by its cause, those that failed on the
+// database (the program's own writes, another reader's lock) apart from those
+// a fault made here explains. The exit code is 1 when a punch went wrong or a
+// read failed on the database.
 //
-//   reader_chaos [--firebird] [--minutes M] [--readers N] [--tr100] [--seed S]
+//   reader_chaos [--firebird] [--minutes M] [--readers N] [--tr100] [--seed S] [--keep]
 
 #include "FirebirdBench.h"
 #include "SimulatedFamilies.h"
@@ -58,7 +57,6 @@
 namespace {
 
 constexpr int kLeaseSeconds = 5;
-constexpr int kPersons = 1000;
 constexpr int kUnknownCards = 100;
 // A person (or an unknown card at its terminal) punches again only this many
 // seconds later: a record moved to a later free second is told from a punch
@@ -78,6 +76,7 @@ struct Options {
     double minutes = 1;
     int readers = 2;
     bool tr100 = false;
+    bool keep = false; // the SQLite database left for a look
     quint32 seed = QRandomGenerator::global()->generate();
 };
 
@@ -91,6 +90,8 @@ Options parse(const QStringList &args)
             o.firebird = true;
         else if (a == QLatin1String("--tr100"))
             o.tr100 = true;
+        else if (a == QLatin1String("--keep"))
+            o.keep = true;
         else if (a == QLatin1String("--minutes"))
             o.minutes = next.toDouble(), ++i;
         else if (a == QLatin1String("--readers"))
@@ -107,9 +108,12 @@ Options parse(const QStringList &args)
 struct Terminal {
     QString code;
     std::unique_ptr<SimulatedFamily> family;
+    int persons = 0;
+    // The seconds its stamps count: a TR100 keeps hours and minutes only.
+    int resolution = 1;
     QString known(int n) const { return family->card(n); }
     // Cards nobody holds: the family's cards past the persons'.
-    QString unknown(int n) const { return family->card(kPersons + 1 + n); }
+    QString unknown(int n) const { return family->card(persons + 1 + n); }
 };
 
 // What the harness made: a punch by its terminal, card and second.
@@ -192,6 +196,7 @@ private:
         } else {
             m_connectionString = QStringLiteral("Provider=SQLite;Data Source=%1").arg(m_dir.filePath(QStringLiteral("data.db")));
             m_readerConnection = m_connectionString;
+            m_dir.setAutoRemove(!m_options.keep);
         }
         m_db = std::make_unique<TConnection>(m_connectionString);
         m_db->open();
@@ -212,8 +217,9 @@ private:
 
     void makeTerminals()
     {
-        m_terminals.push_back({QStringLiteral("1ORVEL"), orvelTerminal()});
-        m_terminals.push_back({QStringLiteral("2TARNIK"), m_options.tr100 ? tarnikTerminal() : tarnikRingTerminal()});
+        m_terminals.push_back({QStringLiteral("1ORVEL"), orvelTerminal(), persons(), 1});
+        m_terminals.push_back({QStringLiteral("2TARNIK"), m_options.tr100 ? tarnikTerminal() : tarnikRingTerminal(),
+                               persons(), m_options.tr100 ? 60 : 1});
         for (const char *op : {"O", "P"})
             if (count(QStringLiteral("select count(*) from OperaceDochazky where Kod = '%1'").arg(QLatin1String(op))) == 0)
                 m_db->execute(QStringLiteral("insert into OperaceDochazky (Kod, Popis, PopisProDochazku, "
@@ -237,7 +243,7 @@ private:
         }
         const QDateTime start(QDate(2024, 1, 1), QTime(0, 0));
         int cards = 0;
-        for (int n = 1; n <= kPersons; ++n) {
+        for (int n = 1; n <= persons(); ++n) {
             const QString rc = QStringLiteral("RC%1").arg(n);
             m_db->execute(QStringLiteral("insert into Osoba (RC, Jmeno, Prijmeni) values (:rc, 'Jan', :p)"),
                           {rc, QStringLiteral("Novák %1").arg(n)});
@@ -261,18 +267,19 @@ private:
         // One to three punches at one moment, on one terminal, of different cards.
         Terminal &terminal = m_terminals[m_random.bounded(int(m_terminals.size()))];
         const QDateTime now = QDateTime::currentDateTime();
-        const QDateTime second = now.addMSecs(-now.time().msec());
+        const qint64 step = 1000LL * terminal.resolution;
+        const QDateTime second = QDateTime::fromMSecsSinceEpoch(now.toMSecsSinceEpoch() / step * step);
         const int many = std::array{1, 1, 1, 2, 3}[m_random.bounded(5)];
         for (int i = 0; i < many; ++i) {
             const bool known = m_random.bounded(100) < 85;
-            const int n = known ? 1 + int(m_random.bounded(kPersons)) : int(m_random.bounded(kUnknownCards));
+            const int n = known ? 1 + int(m_random.bounded(persons())) : int(m_random.bounded(kUnknownCards));
             const QString card = known ? terminal.known(n) : terminal.unknown(n);
             // A person is at one terminal at a time: her punches on either are
-            // one person's attendance, a second apart at least.
+            // one person's attendance, in stamps of their own.
             QDateTime &last = m_lastPunch[known ? QStringLiteral("person %1").arg(n) : terminal.code + u'|' + card];
-            if (last.isValid() && last.secsTo(second) < kCardPause)
+            if (last.isValid() && last.secsTo(now) < kCardPause + (m_options.tr100 ? 60 : 0))
                 continue;
-            last = second;
+            last = now;
             const int operation = 1 + int(m_random.bounded(2));
             terminal.family->punch(card, second, operation);
             m_punches[key(terminal.code, card, second)] = {operation, known};
@@ -282,6 +289,8 @@ private:
     {
         return terminal + u'|' + card + u'|' + stampText(stamp);
     }
+    // Enough persons for the punches of a minute where stamps count minutes.
+    int persons() const { return m_options.tr100 ? 5000 : 1000; }
     int left() const
     {
         int n = 0;
@@ -601,6 +610,8 @@ private:
             for (const auto &reader : m_readers)
                 journals.write(QStringLiteral("==== reader %1\n%2").arg(reader->number).arg(reader->said).toUtf8());
         std::printf("the readers' journals: %s\n", qPrintable(journals.fileName()));
+        if (m_options.keep && !m_server)
+            std::printf("the database: %s\n", qPrintable(m_dir.filePath(QStringLiteral("data.db"))));
         std::fflush(stdout);
         const bool sound = lost == 0 && doubled == 0 && invented == 0 && moved == 0 && misplaced == 0 && wrongOperation == 0
             && onWrites == 0 && left() == 0 && waiting == 0;
