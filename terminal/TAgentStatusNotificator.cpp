@@ -388,6 +388,19 @@ void TAgentStatusNotificator::AddLogLines(const QStringList &lines)
     m_errorLines << lines;
 }
 
+void TAgentStatusNotificator::AddFailureLines(const QStringList &lines)
+{
+    Lock lock(m_lock);
+    m_errorLines << lines;
+    m_failureLines << lines;
+}
+
+QStringList TAgentStatusNotificator::failureLines() const
+{
+    Lock lock(m_lock);
+    return m_failureLines;
+}
+
 void TAgentStatusNotificator::GetLogLines(QStringList &lines) const
 {
     Lock lock(m_lock);

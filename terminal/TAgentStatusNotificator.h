@@ -118,6 +118,10 @@ public:
 
     void AddLogLine(const QString &line);
     void AddLogLines(const QStringList &lines);
+    // Log lines that say why the task failed, as against what it told
+    // besides (notices, counts): a one-line summary puts them first.
+    void AddFailureLines(const QStringList &lines);
+    QStringList failureLines() const;
     void GetLogLines(QStringList &lines) const;
     QStringList logLines() const;
     // Each line followed by CR LF.
@@ -164,6 +168,7 @@ private:
     QString m_progressMessage;
     QString m_finalMessage;
     QStringList m_errorLines;
+    QStringList m_failureLines; // also among m_errorLines
 
     int m_agentInput = 0;
     int m_agentOutput = 1;

@@ -92,8 +92,7 @@ bool TOffLineTerminal::failStep(TAgentStatusNotificator &reporter, const std::ex
         }
     }
     reporter.SetAgentResult(TAgentStatusNotificator::arError);
-    reporter.AddLogLine(withID(caption));
-    reporter.AddLogLine(failureText(e));
+    reporter.AddFailureLines({withID(caption), failureText(e)});
     return false;
 }
 

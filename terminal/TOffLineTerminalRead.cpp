@@ -38,9 +38,8 @@ void reportReception(const THistoryReception &reception, TAgentStatusNotificator
 {
     if (!reception.errors().isEmpty()) {
         reporter.SetAgentResult(TAgentStatusNotificator::arError);
-        reporter.AddLogLine(gtr("Chyby při vkládání záznamů historie do databáze:"));
-        reporter.AddLogLine(QString(81, u'-'));
-        reporter.AddLogLines(reception.errors());
+        reporter.AddFailureLines(QStringList{gtr("Chyby při vkládání záznamů historie do databáze:"), QString(81, u'-')}
+                                 + reception.errors());
     }
     if (const QString outside = outsideAttendanceLine(reception.outsideAttendance());
         !outside.isEmpty())
@@ -156,7 +155,7 @@ bool TOffLineTerminal::ReadHistory(bool beforeUpload, const TOperationIDMappingL
             if (!goesOn)
                 return false;
             m_reporter.SetAgentResult(TAgentStatusNotificator::arError);
-            m_reporter.AddLogLines({QString(), failure});
+            m_reporter.AddFailureLines({QString(), failure});
             return true;
         }
         void failuresUntold(int count) override
@@ -188,7 +187,7 @@ bool TOffLineTerminal::ReadHistory(bool beforeUpload, const TOperationIDMappingL
         void messagesLost(const QString &failure) override
         {
             m_reporter.SetAgentResult(TAgentStatusNotificator::arError);
-            m_reporter.AddLogLines({QString(), gtr("Hlášení terminálu k načteným záznamům nelze přečíst:"), failure});
+            m_reporter.AddFailureLines({QString(), gtr("Hlášení terminálu k načteným záznamům nelze přečíst:"), failure});
         }
 
     private:

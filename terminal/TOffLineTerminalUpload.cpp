@@ -323,11 +323,11 @@ bool TOffLineTerminal::SendSettings(TAgentStatusNotificator &reporter)
         reporter.EndStatusWindow();
         if (!clockRefused.isEmpty()) {
             reporter.SetAgentResult(TAgentStatusNotificator::arError);
-            reporter.AddLogLines({QString(), clockRefused});
+            reporter.AddFailureLines({QString(), clockRefused});
         }
         if (listed < withAccess) {
             reporter.SetAgentResult(TAgentStatusNotificator::arError);
-            reporter.AddLogLines({QString(),
+            reporter.AddFailureLines({QString(),
                                   QStringLiteral("Do terminálu \"%1\" bylo odesláno %2 osob, platnou kartu a přístup "
                                                  "k terminálu má ale %3 osob.")
                                       .arg(m_settings->ID)
@@ -396,7 +396,7 @@ bool TOffLineTerminal::SendDateTime(TAgentStatusNotificator &reporter)
             windowOpen = false;
             reporter.EndStatusWindow();
             reporter.SetAgentResult(TAgentStatusNotificator::arError);
-            reporter.AddLogLines({QString(), refused});
+            reporter.AddFailureLines({QString(), refused});
             return false;
         }
         m_driver->beginCommunication(m_handle, 32, m_connectionString);

@@ -329,11 +329,11 @@ int TTerminalTaskRunner::runOne(int mode, const QString &terminalCode, bool show
     } catch (const ETerminalBusy &e) {
         busy = true;
         reporter->SetAgentResult(TAgentStatusNotificator::arError);
-        reporter->AddLogLines({QString(), e.message()});
+        reporter->AddFailureLines({QString(), e.message()});
     } catch (const std::exception &e) {
         reporter->SetAgentResult(TAgentStatusNotificator::arError);
         const QString failure = failureText(e);
-        reporter->AddLogLines({QString(), gtr("Chyba při provedení úlohy pro terminál:") + u' ' + code, failure});
+        reporter->AddFailureLines({QString(), gtr("Chyba při provedení úlohy pro terminál:") + u' ' + code, failure});
         // A connection the database cut off serves nothing more: the event
         // log, and what the program does next, get a new one.
         if (isConnectionLost(failure))
@@ -387,8 +387,8 @@ void TTerminalTaskRunner::replayOtherSpools(const TTerminalSettingsList &termina
                                                  .arg(replay.stored)});
         if (!replay.errors.isEmpty()) {
             reporter.SetAgentResult(TAgentStatusNotificator::arError);
-            reporter.AddLogLines({QString(), gtr("Terminál %1: záznamy ze záložního souboru nelze uložit:").arg(other)});
-            reporter.AddLogLines(replay.errors);
+            reporter.AddFailureLines(QStringList{QString(), gtr("Terminál %1: záznamy ze záložního souboru nelze uložit:").arg(other)}
+                                     + replay.errors);
         }
         if (const QString outside = outsideAttendanceLine(replay.outside); !outside.isEmpty())
             reporter.AddLogLines({QString(), gtr("Terminál %1:").arg(other) + u' ' + outside});

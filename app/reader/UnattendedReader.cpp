@@ -41,10 +41,21 @@ QString terminalLabel(const TUnattendedRead &terminal)
 // What went wrong, from the reporter's lines.
 QString failureOf(const TAgentStatusNotificator &reporter)
 {
+    // Why it failed first, then what the read told besides: the journal's
+    // line and the panel keep only the start of it.
     QStringList lines;
-    for (const QString &line : reporter.logLines())
+    const auto add = [&lines](const QString &line) {
         if (!line.trimmed().isEmpty() && !line.startsWith(QStringLiteral("-----")))
             lines << line.trimmed();
+    };
+    const QStringList failures = reporter.failureLines();
+    for (const QString &line : failures)
+        add(line);
+    QStringList rest = reporter.logLines();
+    for (const QString &line : failures)
+        rest.removeOne(line);
+    for (const QString &line : rest)
+        add(line);
     return TReaderJournal::oneLine(lines.isEmpty() ? reporter.GetFinalMessage() : lines.join(u'\n'));
 }
 

@@ -246,6 +246,30 @@ TEST_P(UnattendedReader, AFailedReadIsKeptForTheMainWindowTheJournalAndTheEventL
     EXPECT_TRUE(unattendedReadNeedsLook(outcome(QStringLiteral("T1")), clock.addDays(1).addSecs(1)));
 }
 
+// A read that stored passages of unknown cards and then failed is told by why
+// it failed first: the journal's line and the panel keep only its start.
+TEST_P(UnattendedReader, AFailedReadTellsWhyItFailedBeforeWhatItStoredBesides)
+{
+    terminal(QStringLiteral("T1"), QString());
+    // Two cards of four are nobody's: half the records are unknown cards' passages.
+    setParams(QStringLiteral("T1"),
+              QStringLiteral("Generate=40|4|%1\r\nConfirmFile=%2\r\nFail=endHistoryReceiving\r\n")
+                  .arg(QString::number(at(8, 0), 'g', 17), confirmPath(QStringLiteral("T1"))),
+              false);
+    EXPECT_EQ(reader()->runRound().failed, 1);
+    // The panel keeps the first 255 characters.
+    const QString error = outcome(QStringLiteral("T1")).error;
+    EXPECT_TRUE(error.startsWith(QStringLiteral("Chyba při načítání historie operací z terminálu: T1 | ")))
+        << error.toStdString();
+    EXPECT_TRUE(error.left(255).contains(QStringLiteral("Simulovaná chyba operace endHistoryReceiving!")))
+        << error.toStdString();
+    const QStringList said = takeLines();
+    ASSERT_EQ(said.size(), 1);
+    const qsizetype cause = said[0].indexOf(QStringLiteral("Simulovaná chyba operace endHistoryReceiving!"));
+    EXPECT_GT(cause, 0) << said[0].toStdString();
+    EXPECT_LT(cause, said[0].indexOf(QStringLiteral("Záznamy uložené mimo docházku"))) << said[0].toStdString();
+}
+
 // The clock is told as set, and kept as set for the day, only with a read that
 // succeeded; an Ombrel terminal has no clock to set.
 TEST_P(UnattendedReader, AFailedReadSetsNoClockForTheDayAndAnOmbrelTerminalHasNone)
