@@ -368,10 +368,12 @@ bool TDatabaseBackup::restoreFileDatabaseFrom(const QString &database, const QSt
             } catch (const EAbort &) {
                 throw;
             } catch (const TGException &e) {
+                // A refusal of the archive's database says it already.
+                const QString cause = e.message();
                 throw ECompressionManagerError(
                     QStringLiteral("Chyba při přepisu původní databáze: \"%1\" zálohou: \"%2\" !\r")
                         .arg(database, QFileInfo(unpacked).fileName()) +
-                    e.message() + kCannotRestore);
+                    cause + (cause.contains(kCannotRestore) ? QString() : kCannotRestore));
             }
         } else {
             progress->SetOneDetailLabelCaption(0, QStringLiteral("Probíhá přepis databáze..."));

@@ -968,6 +968,7 @@ TEST_P(BackupInterruptionTest, TheRestoresComparisonWithTheArchiveEndsWithinSeco
         EXPECT_EQ(run.exitCode, 1) << run.output.toStdString();
         EXPECT_TRUE(run.output.contains(QStringLiteral("spoušť (trigger), jakou program nezakládá")))
             << run.output.toStdString();
+        EXPECT_EQ(run.output.count(QStringLiteral("Databázi nelze z archívu obnovit!")), 1) << run.output.toStdString();
         EXPECT_EQ(rows().first, 5000);
     }
     if (firebird())
