@@ -558,6 +558,38 @@ TEST_P(DailyRead, OrvelThroughABrokerWhoseLineDropsAfterTheRequestForTheNextReco
     EXPECT_TRUE(terminal->cleared());
 }
 
+// A reproduction, off until the reader can tell it: the line drops through
+// a broker right after the acknowledgement of the last record, which the
+// terminal took, and the same person taps again within that second. The
+// terminal then holds as many records as it would have had it kept the last
+// one, and the new tap looks just like it, so the count cannot tell them
+// apart and the tap is dropped as a repeat without a word. It should be kept
+// (stored a second later), if need be with a notice.
+TEST_P(DailyRead, DISABLED_OrvelADoubleTapRightAfterADropAtTheAcknowledgementIsKept)
+{
+    use(std::make_unique<OrvelTerminal>());
+    useBroker(QStringLiteral("T1"), true);
+    using Fault = kvorix::testkit::TTestBroker::Fault;
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        punch(3);
+        const int last = punched - 1;
+        const Punch twin{terminal->card(1 + last % persons), QDateTime(QDate(2024, 3, 5), QTime(6, 0)).addSecs(60 * last),
+                         1 + last % 2};
+        broker->setFault(Fault::DropAfterCall, QStringLiteral("endHistoryReceiving"));
+        EXPECT_NE(read(), 0) << log.toStdString();
+        EXPECT_TRUE(terminal->cleared()) << "the terminal took the acknowledgement";
+        terminal->record(twin);
+        terminal->publish();
+        held << QStringLiteral("%1|%2|0%3")
+                    .arg(twin.card, twin.when.addSecs(1).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
+                    .arg(twin.operation);
+        EXPECT_EQ(read(), 0) << log.toStdString();
+        expectEveryPunchOnce("a double tap right after a drop at the acknowledgement");
+        EXPECT_TRUE(terminal->cleared());
+    }
+}
+
 TEST_P(DailyRead, Tarnik)
 {
     use(std::make_unique<TarnikTerminal>());
