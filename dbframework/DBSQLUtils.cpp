@@ -750,7 +750,8 @@ QList<TSQLDerivedTable> commonTableExpressions(const QString &with, TDBPlatformC
         const QString name = tokenText(with, tokens[i]).toString();
         // name [(columns)] AS [[NOT] MATERIALIZED] (query)
         ++i;
-        if (i < tokens.size() && isSQLSymbol(with, tokens[i], u'('))
+        const bool namesItsColumns = i < tokens.size() && isSQLSymbol(with, tokens[i], u'(');
+        if (namesItsColumns)
             i = match[i] + 1;
         while (i < tokens.size() && !isSQLSymbol(with, tokens[i], u'('))
             ++i;
@@ -758,7 +759,7 @@ QList<TSQLDerivedTable> commonTableExpressions(const QString &with, TDBPlatformC
             break;
         const size_t close = match[i];
         const qsizetype from = tokens[i].pos + tokens[i].length;
-        expressions.append({name, with.mid(from, tokens[close].pos - from).trimmed()});
+        expressions.append({name, with.mid(from, tokens[close].pos - from).trimmed(), namesItsColumns});
         i = close + 1;
         if (i < tokens.size() && isSQLSymbol(with, tokens[i], u','))
             ++i;
@@ -794,8 +795,10 @@ QList<TSQLDerivedTable> getSQLDerivedTables(const QStringList &sql, TDBPlatformC
             size_t a = close + 1;
             if (a < tokens.size() && isSQLWord(from, tokens[a], QLatin1StringView("AS")))
                 ++a;
-            if (a < tokens.size() && isName(tokens[a]) && !isJoinWord(from, tokens[a]))
+            if (a < tokens.size() && isName(tokens[a]) && !isJoinWord(from, tokens[a])) {
                 table.name = tokenText(from, tokens[a]).toString();
+                table.namesItsColumns = a + 1 < tokens.size() && isSQLSymbol(from, tokens[a + 1], u'(');
+            }
             derived.append(table);
             levels.back().expectTable = false;
             i = close;
@@ -818,7 +821,8 @@ QList<TSQLDerivedTable> getSQLDerivedTables(const QStringList &sql, TDBPlatformC
             for (const TSQLDerivedTable &expression : expressions)
                 if (table.qualified == table.name
                     && unquotedName(expression.name, platform).compare(table.name, Qt::CaseInsensitive) == 0)
-                    derived.append({table.alias.isEmpty() ? expression.name : table.alias, expression.query});
+                    derived.append({table.alias.isEmpty() ? expression.name : table.alias, expression.query,
+                                    expression.namesItsColumns});
             return false;
         });
     return derived;

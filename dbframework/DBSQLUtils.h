@@ -104,6 +104,8 @@ QStringList getTableNamesFromSQL(const QStringList &sql, TDBPlatformCode platfor
 struct TSQLDerivedTable {
     QString name;
     QString query;
+    // Names its columns itself ("x (a, b)"): they are not its select's names.
+    bool namesItsColumns = false;
     bool operator==(const TSQLDerivedTable &) const = default;
 };
 QList<TSQLDerivedTable> getSQLDerivedTables(const QStringList &sql, TDBPlatformCode platform);

@@ -356,7 +356,9 @@ QString storedKeyReference(TConnection &connection, const QStringList &sql, cons
         return stored.isEmpty() ? stored : prefix + stored;
     }
     // A union's rows come from several selects: their keys are not the first's.
-    if (inner.isEmpty() || depth >= 8 || !decomposeSQLSelectClause({source->query}, platform).unionPart.isEmpty())
+    // Columns the derived table names itself are not its select's.
+    if (inner.isEmpty() || depth >= 8 || source->namesItsColumns
+        || !decomposeSQLSelectClause({source->query}, platform).unionPart.isEmpty())
         return {};
     const QString innerKey = storedKeyReference(connection, {source->query}, inner, table, platform, depth + 1);
     if (innerKey.isEmpty())

@@ -351,7 +351,9 @@ TEST(DBSQLUtils, DerivedTablesOfTheStatementItself)
          "on 1 = 1, (select 2 from V)",
          {{"\"Kar ty\"", "select RC, (select 1 from U) as a from (select * from K) k"}, {"", "select 2 from V"}}},
         {"with recursive a (n) as (select 1 from U), b as (select * from Osoba) select * from b, Osoba, a x",
-         {{"b", "select * from Osoba"}, {"x", "select 1 from U"}}},
+         {{"b", "select * from Osoba"}, {"x", "select 1 from U", true}}},
+        {"select * from (select RC from Osoba) as x (Kod), (select 1 from U) y", {{"x", "select RC from Osoba", true},
+                                                                              {"y", "select 1 from U"}}},
     };
     for (const auto &c : cases)
         EXPECT_EQ(getSQLDerivedTables({QString::fromUtf8(c.sql)}, dbpInterBase), c.derived) << c.sql;

@@ -174,6 +174,13 @@ TEST_P(NameOrder, EveryComposedOrderingListsNamesTheCzechWay)
          "y.Jmeno", false, false},
         {"with x as (select Jmeno from Zakaznik where Id < 1000) select x.Jmeno from x", "x.Jmeno", false, false},
         {"with v as (select Jmeno, JmenoKlic from Zakaznik where Id < 1000) select Jmeno from v", "Jmeno", false, true},
+        // Columns a common table expression names itself: not its select's key.
+        {"with x (Jmeno, Klic) as (select Jmeno, JmenoKlic from Zakaznik where Id < 1000) select x.Jmeno from x",
+         "x.Jmeno", false, false},
+        {"with x (JmenoKlic, Jmeno) as (select Jmeno, JmenoKlic from Zakaznik where Id < 1000) select Jmeno from x",
+         "Jmeno desc", true, false},
+        {"with recursive x as (select Jmeno, JmenoKlic from Zakaznik where Id < 1000) select Jmeno from x", "Jmeno",
+         false, true},
         {"select z.Jmeno, x.Pocet from Zakaznik z join (select Id, count(*) as Pocet from Zakaznik group by Id) x "
          "on x.Id = z.Id where z.Id < 1000",
          "z.Jmeno", false, true},

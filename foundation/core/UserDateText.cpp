@@ -2,6 +2,7 @@
 
 #include "TDateTime.h"
 
+#include <QRegularExpression>
 #include <QString>
 
 int fullYearOfTwoDigits(int twoDigits, int thisYear)
@@ -69,10 +70,12 @@ bool readTime(QStringView s, qsizetype &i, QTime *time)
 
 bool isTimeAloneText(QStringView text)
 {
-    const QStringView s = text.trimmed();
-    qsizetype i = 0;
-    QTime time;
-    return readTime(s, i, &time) && i == s.size();
+    // Wider than the time this file reads: also every form the stored one
+    // takes for a time, with digits of any script and any places after the
+    // second ("08:30:00.1234567" from another program's export).
+    static const QRegularExpression time(QStringLiteral("^\\d{1,2}:\\d{1,2}(:\\d{1,2}([.,]\\d*)?)?$"),
+                                         QRegularExpression::UseUnicodePropertiesOption);
+    return time.match(text.trimmed().toString()).hasMatch();
 }
 
 QDateTime readUserDateTime(QStringView text, const QLocale &locale, int thisYear)

@@ -23,6 +23,6 @@ int fullYearOfTwoDigits(int twoDigits, int thisYear);
 QDateTime readUserDateTime(QStringView text, const QLocale &locale = QLocale(),
                            int thisYear = QDate::currentDate().year());
 
-// Whether the text is a time alone (H:mm, H:mm:ss or H:mm:ss.zzz): a value
-// that the stored form reads as that time on 30.12.1899.
+// Whether the text is a time alone (H:mm, H:mm:ss, H:mm:ss.fraction, in digits
+// of any script): a value that the stored form reads as that time on 30.12.1899.
 bool isTimeAloneText(QStringView text);

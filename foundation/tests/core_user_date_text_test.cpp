@@ -64,11 +64,12 @@ TEST(UserDateText, TimeAloneIsToldFromADate)
         const char *text;
         bool timeAlone;
     } cases[] = {
-        {"08:30", true}, {" 8:30:00 ", true}, {"08:30:00,250", true}, {"01.02.2026 08:30", false},
+        {"08:30", true}, {" 8:30:00 ", true}, {"08:30:00,250", true}, {"08:30:00.1234567", true},
+        {"08:30:00.", true}, {"\xef\xbc\x90\xef\xbc\x98:\xef\xbc\x93\xef\xbc\x90", true}, {"01.02.2026 08:30", false},
         {"2026-02-01 08:30", false}, {"01.02.26", false}, {"0830", false}, {"08:30x", false}, {"", false},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(isTimeAloneText(QString::fromLatin1(c.text)), c.timeAlone) << c.text;
+        EXPECT_EQ(isTimeAloneText(QString::fromUtf8(c.text)), c.timeAlone) << c.text;
 }
 
 } // namespace

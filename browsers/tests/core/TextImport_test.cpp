@@ -270,7 +270,8 @@ TEST_P(TextImport, ATimeAloneIsRefusedWhereTheColumnKeepsADate)
     conn->execute(QStringLiteral("create table Casy (Kod integer not null primary key, Kdy timestamp, Den date, "
                                  "Hodina time)"));
     for (const char *column : {"Kdy", "Den"})
-        for (const char *text : {"08:30", "08:30:00"}) {
+        // Also with more places after the second, as other programs write it.
+        for (const char *text : {"08:30", "08:30:00", "08:30:00.1234567"}) {
             const QString file = write(QStringLiteral("1;01.02.2026\r\n2;%1\r\n").arg(QLatin1String(text)));
             try {
                 TTextImport(*conn, QStringLiteral("Casy")).importFile(file, QStringLiteral("Kod;") + QLatin1String(column));
