@@ -463,7 +463,7 @@ void TAbstractClientServerBrowser::ActivateFilter()
         } catch (const TGException &e) {
             ErrorMsg(e.message());
             ErrorMsg(gtr("Filtr: \"%1\" je zadán chybně. Filtr není aktivován!").arg(name));
-            filter()->SetActualFilterName(QString());
+            keepFilter(oldName);
             return;
         }
     } else {
@@ -480,22 +480,24 @@ void TAbstractClientServerBrowser::ActivateFilter()
         m_statement.filterCondition = old;
         m_statement.filterHoldsOwnCondition = oldHoldsOwnCondition;
         restoreQuickSearch(search);
-        if (m_activationCancelled) {
-            // Given up by Storno: the list keeps its rows and its filter, named
-            // as before, without a word.
-            filter()->SetActualFilterName(oldName);
-            labelFilterSetting()->setText(oldName);
-            checkFilterMenuItem(oldName);
-            return;
-        }
-        ErrorMsg(gtr("Filtr: \"%1\" je zadán chybně. Filtr není aktivován!").arg(name));
-        filter()->SetActualFilterName(QString());
+        // Given up by Storno (without a word) or refused, the list keeps its
+        // rows and the filter that selected them, named as before.
+        if (!m_activationCancelled)
+            ErrorMsg(gtr("Filtr: \"%1\" je zadán chybně. Filtr není aktivován!").arg(name));
+        keepFilter(oldName);
         return;
     }
     labelFilterSetting()->setText(name);
     checkFilterMenuItem(name);
     UpdateRecordCount();
     UpdateStatusBar();
+}
+
+void TAbstractClientServerBrowser::keepFilter(const QString &name)
+{
+    filter()->SetActualFilterName(name);
+    labelFilterSetting()->setText(name);
+    checkFilterMenuItem(name);
 }
 
 void TAbstractClientServerBrowser::checkFilterMenuItem(const QString &name)

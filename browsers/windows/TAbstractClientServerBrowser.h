@@ -98,6 +98,9 @@ private:
     TGConfigurationContainer *orderContainer();
     // Checks the filter menu's item of that name alone (none for no filter).
     void checkFilterMenuItem(const QString &name);
+    // The filter of that name stays current (none for no filter): named
+    // beside the list, checked in its menu and kept for the next opening.
+    void keepFilter(const QString &name);
     // The quick search as the user left it: a new read that fails or is given
     // up gives it back with the rows it selected.
     struct QuickSearchKept {

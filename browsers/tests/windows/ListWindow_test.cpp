@@ -423,7 +423,7 @@ TEST_P(ListWindow, QuickSearchSelectsAndLocatesWithTypedTextAsAValue)
     EXPECT_EQ(list->recordCount(), 5);
 }
 
-TEST_P(ListWindow, NamedFilterNarrowsTheRowsAndAFaultyOneIsDropped)
+TEST_P(ListWindow, NamedFilterNarrowsTheRowsAndAFaultyOneKeepsTheFilterBefore)
 {
     std::unique_ptr<TOsobaBrowser> list(openBrowser<TOsobaBrowser>());
     list->filter()->insertFilter(QStringLiteral("Novákovi"),
@@ -434,16 +434,28 @@ TEST_P(ListWindow, NamedFilterNarrowsTheRowsAndAFaultyOneIsDropped)
     EXPECT_EQ(list->recordCount(), 2);
     EXPECT_EQ(list->labelFilterSetting()->text(), QStringLiteral("Novákovi"));
 
-    // An own condition the database refuses: the rows stay, no filter is current.
+    // An own condition the database refuses, chosen from the menu: the rows
+    // stay with the filter that selected them, named beside the list, checked
+    // in its menu and still in force at the next activation.
     list->filter()->insertFilter(QStringLiteral("Chybný"), *ownConditionFilter(QStringLiteral("Neni = 1")), false);
-    list->filter()->SetActualFilterName(QStringLiteral("Chybný"));
+    list->BuildFilterMenu();
+    QAction *wrong = nullptr;
+    for (QAction *a : list->filterMenu()->actions())
+        if (a->text().remove(u'&') == QStringLiteral("Chybný"))
+            wrong = a;
+    ASSERT_TRUE(wrong);
+    wrong->trigger();
+    EXPECT_EQ(list->recordCount(), 2);
+    EXPECT_TRUE(messages.contains(QStringLiteral("Filtr: \"Chybný\" je zadán chybně. Filtr není aktivován!")));
+    EXPECT_EQ(list->filter()->GetActualFilterName(), QStringLiteral("Novákovi"));
+    EXPECT_EQ(list->labelFilterSetting()->text(), QStringLiteral("Novákovi"));
+    QStringList checked;
+    for (QAction *a : list->filterMenu()->actions())
+        if (a->isChecked())
+            checked << a->text().remove(u'&');
+    EXPECT_EQ(checked, QStringList{QStringLiteral("Novákovi")});
     list->ActivateFilter();
     EXPECT_EQ(list->recordCount(), 2);
-    EXPECT_EQ(list->filter()->GetActualFilterName(), QString());
-    EXPECT_TRUE(messages.contains(QStringLiteral("Filtr: \"Chybný\" je zadán chybně. Filtr není aktivován!")));
-    // The next activation drops the old condition.
-    list->ActivateFilter();
-    EXPECT_EQ(list->recordCount(), 5);
 }
 
 // A filter with an own condition runs in the window's statement under its
@@ -471,7 +483,7 @@ TEST_P(ListWindow, AnOwnConditionRunsUnderItsGuard)
                                  false);
     list->filter()->SetActualFilterName(QStringLiteral("Chybný"));
     list->ActivateFilter();
-    EXPECT_EQ(list->filter()->GetActualFilterName(), QString());
+    EXPECT_EQ(list->filter()->GetActualFilterName(), QStringLiteral("Vlastní"));
     EXPECT_EQ(list->recordCount(), 4);
     const QString shown = messages.join(u'|');
     EXPECT_TRUE(shown.contains(ownConditionFailureMessage())) << shown.toStdString();
