@@ -336,7 +336,9 @@ protected:
                         signalTool(tool, SIGKILL);
                     if (plan.kill != TInterruption::TWho::Program)
                         ::kill(pid_t(pid), SIGKILL);
-                    else
+                    // A gbak whose program was killed is nobody's child to
+                    // wait for: the test waits until it is gone.
+                    if (plan.kill != TInterruption::TWho::Gbak)
                         lastGbak = pid;
                     run.gbakHit = true;
                 }
@@ -425,6 +427,8 @@ protected:
 
     static constexpr int kArchived = 6000;  // rows in the archive
     static constexpr int kLive = 6500;      // rows of the live database before a restore
+    // The gbak of a killed program: a SIGKILL takes a moment to end a
+    // process on a busy machine, and the next start comes after that.
     qint64 lastGbak = 0;
     qint64 fullDiskBytes = 0; // the room of the full disk
 };
@@ -795,14 +799,17 @@ protected:
             EXPECT_EQ(recovery.exitCode, 0) << recovery.output.toStdString();
             const auto [count, whole] = rows();
             EXPECT_TRUE(whole) << count << "\n" << run.output.toStdString() << recovery.output.toStdString();
-            if (!run.gbakHit) {
-                // gbak was done before the moment came.
+            // gbak was done before the moment came, or the kill met it as
+            // it ended, its work done: the program took it as done only
+            // because gbak ended well, and the database proved whole.
+            if (!run.gbakHit || (who == TInterruption::TWho::Gbak && run.exitCode == 0)) {
                 EXPECT_EQ(count, kArchived) << run.output.toStdString();
             } else if (who == TInterruption::TWho::Gbak) {
                 EXPECT_EQ(count, kLive) << run.output.toStdString();
                 EXPECT_NE(run.exitCode, 0);
             } else {
-                EXPECT_TRUE(count == kLive || count == kArchived) << count;
+                EXPECT_TRUE(count == kLive || count == kArchived)
+                    << count << "\n" << run.output.toStdString() << recovery.output.toStdString();
             }
             EXPECT_EQ(leftovers().join(u' ').toStdString(), "") << run.output.toStdString() << recovery.output.toStdString();
         }

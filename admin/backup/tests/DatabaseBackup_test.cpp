@@ -154,6 +154,18 @@ private:
     QString m_error;
 };
 
+// The backup file an archive holds, unpacked into the folder.
+QString unpackedBackup(const QString &archive, const QString &folder)
+{
+    TCompressionManager unpack;
+    unpack.ArchiveFileName = archive;
+    unpack.Directory = folder;
+    unpack.RestorePaths = false;
+    unpack.OverwriteWithoutAsking = true;
+    unpack.decompress();
+    return QDir(folder).filePath(unpack.Comment);
+}
+
 } // namespace
 
 TEST_P(DatabaseBackupTest, BackupWhileAnotherConnectionWritesThenRestore)
@@ -232,27 +244,21 @@ TEST_P(DatabaseBackupTest, ACutFirebirdBackupIsNamedAsSuch)
     TCompressionManager manager;
     TDatabaseBackup(*host, manager).backup(file());
     QTemporaryDir unpacked;
-    TCompressionManager unpack;
-    unpack.ArchiveFileName = dir.filePath(QStringLiteral("zalohy/zaloha.CAR"));
-    unpack.Directory = unpacked.path();
-    unpack.RestorePaths = false;
-    unpack.OverwriteWithoutAsking = true;
-    unpack.decompress();
-    const QString backupFile = unpacked.filePath(unpack.Comment);
+    const QString backupFile = unpackedBackup(dir.filePath(QStringLiteral("zalohy/zaloha.CAR")), unpacked.path());
     ASSERT_TRUE(QFile::resize(backupFile, QFileInfo(backupFile).size() / 2));
     TCompressionManager pack;
     pack.ArchiveFileName = dir.filePath(QStringLiteral("zalohy/useknuta.CAR"));
     pack.FileMasks = backupFile;
     pack.IncludeSubdirectories = false;
     pack.OverwriteWithoutAsking = true;
-    pack.Comment = unpack.Comment;
+    pack.Comment = QFileInfo(backupFile).fileName();
     pack.compress();
     conn->execute(QStringLiteral("delete from %1 where id > 10").arg(kBackupTable));
 
     const QString message = restoreError(file(QStringLiteral("zalohy/useknuta.CAR")));
     EXPECT_TRUE(message.contains(QStringLiteral("Záloha: \"%1\" je neúplná: končí dříve, než ji program gbak celou "
                                                 "přečetl (archív je poškozený nebo zkrácený).")
-                                     .arg(unpack.Comment)))
+                                     .arg(QFileInfo(backupFile).fileName())))
         << message.toStdString();
     EXPECT_FALSE(message.contains(QStringLiteral("Press return")) || message.contains(QStringLiteral("plný disk")))
         << message.toStdString();
@@ -403,18 +409,13 @@ TEST_P(DatabaseBackupTest, ARefusedFirebirdBackupsTriggersNeverRunAndItsDatabase
 
     // Killed while it checked the backup: its scratch database stays.
     QTemporaryDir unpacked;
-    TCompressionManager unpack;
-    unpack.ArchiveFileName = dir.filePath(QStringLiteral("zalohy/CiziOdmitnuti.CAR"));
-    unpack.Directory = unpacked.path();
-    unpack.RestorePaths = false;
-    unpack.OverwriteWithoutAsking = true;
-    unpack.decompress();
+    const QString backupFile = unpackedBackup(dir.filePath(QStringLiteral("zalohy/CiziOdmitnuti.CAR")), unpacked.path());
     std::optional<TFirebirdRestoreJournal> journal =
         TFirebirdRestoreJournal::start(live.name, live.user, live.password);
     const TFirebirdDatabase scratch = live.sibling(QStringLiteral("restore-%1.fdb").arg(QUuid::createUuid().toString(QUuid::Id128)));
     journal->scratch = scratch.name;
     journal->save();
-    EXPECT_THROW(firebirdRestoreNew(unpacked.filePath(unpack.Comment), scratch), EFirebirdBackupError);
+    EXPECT_THROW(firebirdRestoreNew(backupFile, scratch), EFirebirdBackupError);
     const QString scratchFile = QDir(folder).filePath(scratch.fileName());
     ASSERT_TRUE(QFileInfo::exists(scratchFile));
     journal.reset();
