@@ -228,12 +228,13 @@ std::optional<THistoryRedeliveryJudge::THeld> THistoryRedeliveryJudge::stillHeld
                 return std::nullopt;
             bool askedPast = left->askedPast;
             // Nothing happened to the terminal since but what people did:
-            // its count tells what became of the record.
+            // its count tells what became of the record, but for one
+            // passage just like it after the terminal let it go.
             if (left->own && askedPast && certain && left->keptCount && m_announced) {
                 if (*m_announced < *left->keptCount)
                     return THeld{*place, false, true};
                 if (*m_announced == *left->keptCount)
-                    askedPast = false;
+                    return THeld{*place, true, false, true};
             }
             return THeld{*place, certain && !askedPast};
         }
@@ -270,6 +271,8 @@ TRedeliveryVerdict THistoryRedeliveryJudge::judgeLast(const QString &key)
         return {};
     if (!held->certain)
         return {TRedeliveryVerdict::PossibleRepeat, nullptr, std::nullopt};
+    if (held->byCount)
+        return {TRedeliveryVerdict::CopyInDoubt, &listedRecord(held->place), std::nullopt};
     m_repeatStart = held->place;
     return repeatOf(held->place);
 }

@@ -629,6 +629,7 @@ TPendingRecord THistoryReception::take(const THistoryRecord &record,
     pending.sequence = int(m_held.size());
     pending.received = record.timeStamp;
     pending.origin = record.origin;
+    pending.copyInDoubt = verdict.kind == TRedeliveryVerdict::CopyInDoubt;
     try {
         m_spool.append(held);
     } catch (...) {
@@ -641,9 +642,10 @@ TPendingRecord THistoryReception::take(const THistoryRecord &record,
     const TPendingRecord &taken = m_held.back().record;
     if (std::exchange(m_possibleRepeatFirst, false))
         notePossibleRepeat(taken);
-    // The line right after the spool, before the writer's work.
+    // The line right after the spool, before the writer's work; a copy in
+    // doubt may be the line written before.
     std::exception_ptr fileFailure;
-    if (m_file) {
+    if (m_file && !taken.copyInDoubt) {
         try {
             m_file->AddRecord(taken);
         } catch (...) {

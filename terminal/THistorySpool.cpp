@@ -415,7 +415,8 @@ bool parseMergedLine(const QByteArray &line, QString &file)
 
 // A record's state: "t" tried or "s" stored (else waiting), "o" once it has
 // left the terminal, "a" once the driver was asked past it, with the count
-// the terminal then holds if it keeps it after it when known.
+// the terminal then holds if it keeps it after it when known; "d" a copy in
+// doubt, to be kept aside (TPendingRecord::copyInDoubt).
 QByteArray stateText(const THeldRecord &held)
 {
     QByteArray text = held.state == THeldRecord::Stored ? "s" : held.state == THeldRecord::Tried ? "t" : "";
@@ -426,6 +427,8 @@ QByteArray stateText(const THeldRecord &held)
         if (held.keptCount)
             text += QByteArray::number(*held.keptCount);
     }
+    if (held.record.copyInDoubt)
+        text += 'd';
     return text;
 }
 
@@ -435,8 +438,10 @@ bool parseState(const QByteArray &text, THeldRecord &held)
     held.inTerminal = true;
     held.askedPast = false;
     held.keptCount.reset();
+    held.record.copyInDoubt = false;
     for (qsizetype i = 0; i < text.size(); ++i) {
         switch (text[i]) {
+        case 'd': held.record.copyInDoubt = true; break;
         case 't': held.state = std::max(held.state, THeldRecord::Tried); break;
         case 's': held.state = THeldRecord::Stored; break;
         case 'o': held.inTerminal = false; break;

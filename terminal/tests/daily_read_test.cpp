@@ -525,7 +525,9 @@ TEST_P(DailyRead, OrvelARecordDeliveredInDoubtIsToldInTheEventLog)
 // record, before the terminal heard of it (three times) and after the
 // terminal let the record go (its next a second punch just like it): the
 // terminal's count at the next read tells which, so no punch is stored twice,
-// none is lost, and nothing is told as a possible repeat.
+// none is lost, and nothing is told as a possible repeat. The record that
+// came again is also what a double tap after a taken acknowledgement would
+// look like: its copy is kept aside and counted, never in the attendance.
 TEST_P(DailyRead, OrvelThroughABrokerWhoseLineDropsAfterTheRequestForTheNextRecord)
 {
     use(std::make_unique<OrvelTerminal>());
@@ -540,6 +542,8 @@ TEST_P(DailyRead, OrvelThroughABrokerWhoseLineDropsAfterTheRequestForTheNextReco
         EXPECT_FALSE(log.contains(QStringLiteral("Možné opakování"))) << log.toStdString();
         expectEveryPunchOnce("the broker's line dropped before the request");
         EXPECT_TRUE(terminal->cleared());
+        EXPECT_EQ(count(QStringLiteral("OdlozeneZaznamy")), drop + 1);
+        EXPECT_TRUE(finalMessage.contains(QStringLiteral("(odloženo 1,"))) << finalMessage.toStdString();
     }
     // A double tap: the second is a punch of its own, kept.
     punch(2);
@@ -558,14 +562,14 @@ TEST_P(DailyRead, OrvelThroughABrokerWhoseLineDropsAfterTheRequestForTheNextReco
     EXPECT_TRUE(terminal->cleared());
 }
 
-// A reproduction, off until the reader can tell it: the line drops through
-// a broker right after the acknowledgement of the last record, which the
-// terminal took, and the same person taps again within that second. The
-// terminal then holds as many records as it would have had it kept the last
-// one, and the new tap looks just like it, so the count cannot tell them
-// apart and the tap is dropped as a repeat without a word. It should be kept
-// (stored a second later), if need be with a notice.
-TEST_P(DailyRead, DISABLED_OrvelADoubleTapRightAfterADropAtTheAcknowledgementIsKept)
+// The line drops through a broker right after the acknowledgement of the
+// last record, which the terminal took, and the same person taps again
+// within that second. The terminal then holds as many records as it would
+// had it kept the last one, and the tap looks just like it: nothing the
+// reader learns tells the two apart. The punch is in the attendance once
+// (the tap adds no moment to it) and the copy is kept aside where nothing
+// purges it, counted in the result and told with what became of it.
+TEST_P(DailyRead, OrvelADoubleTapRightAfterADropAtTheAcknowledgementIsKeptAside)
 {
     use(std::make_unique<OrvelTerminal>());
     useBroker(QStringLiteral("T1"), true);
@@ -581,12 +585,19 @@ TEST_P(DailyRead, DISABLED_OrvelADoubleTapRightAfterADropAtTheAcknowledgementIsK
         EXPECT_TRUE(terminal->cleared()) << "the terminal took the acknowledgement";
         terminal->record(twin);
         terminal->publish();
-        held << QStringLiteral("%1|%2|0%3")
-                    .arg(twin.card, twin.when.addSecs(1).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
-                    .arg(twin.operation);
         EXPECT_EQ(read(), 0) << log.toStdString();
         expectEveryPunchOnce("a double tap right after a drop at the acknowledgement");
         EXPECT_TRUE(terminal->cleared());
+        EXPECT_EQ(count(QStringLiteral("OdlozeneZaznamy"), QStringLiteral("Karta = :k and KodOperace = :op and DatumCas = :t"),
+                        {twin.card, QString::number(twin.operation),
+                         twin.when.toString(QStringLiteral("d.M.yyyy H:mm:ss"))}),
+                  1);
+        EXPECT_EQ(count(QStringLiteral("OdlozeneZaznamy")), run + 1);
+        EXPECT_TRUE(log.contains(QStringLiteral("Záznam z terminálu T1 je odložen: shoduje se s posledním záznamem "
+                                                "nepotvrzeného čtení, v docházce je jednou.")))
+            << log.toStdString();
+        EXPECT_TRUE(finalMessage.contains(QStringLiteral("Záznamů mimo docházku: 1 (odloženo 1,")))
+            << finalMessage.toStdString();
     }
 }
 

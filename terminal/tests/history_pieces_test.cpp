@@ -332,7 +332,8 @@ QStringList texts(const std::vector<THeldRecord> &records)
                       .arg(h.record.timeStamp, 0, 'g', 17)
                       .arg(h.record.received, 0, 'g', 17)
                       .arg(QLatin1String(h.state == THeldRecord::Stored ? "stored" : h.state == THeldRecord::Tried ? "tried" : "waiting"),
-                           QLatin1String(h.inTerminal ? "" : " out"), h.record.origin.mail)
+                           QLatin1String(h.inTerminal ? "" : " out") + QLatin1String(h.record.copyInDoubt ? " aside" : ""),
+                           h.record.origin.mail)
                       .arg(h.record.origin.copy);
     return result;
 }
@@ -352,6 +353,8 @@ TEST(HistorySpool, RecordsOutliveTheReadWholeWithWhatBecameOfThem)
                                         held("Žluťoučký", "", 1.0 / 3), held("T1", "C1", 45356.25)};
     records[1].record.operationID = QStringLiteral("back\\slash");
     records[2].record.operationID = QString(256, u'x');
+    // A copy in doubt, to be kept aside.
+    records[2].record.copyInDoubt = true;
     records[3].record.timeStamp += 1.0 / 86400;
     // The second line of a double tap in a mail.
     records[3].record.origin = {QString(64, u'c'), 2};

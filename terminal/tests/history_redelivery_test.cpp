@@ -123,6 +123,8 @@ QString verdictText(const TRedeliveryVerdict &verdict)
     switch (verdict.kind) {
     case TRedeliveryVerdict::New: return QStringLiteral("new");
     case TRedeliveryVerdict::PossibleRepeat: return QStringLiteral("told");
+    case TRedeliveryVerdict::CopyInDoubt:
+        return QStringLiteral("aside %1/%2").arg(verdict.listed->read).arg(verdict.listed->position);
     case TRedeliveryVerdict::Repeat: break;
     }
     return QStringLiteral("again %1/%2").arg(verdict.listed->read).arg(verdict.listed->position);
@@ -220,7 +222,9 @@ TEST(HistoryRedelivery, WhatEachRecordOfTheNextReadIs)
 
 // A record the driver was asked past when the line dropped: the count the
 // next read announces tells whether the terminal kept it, against the count
-// it would hold then had it kept it and nobody passed.
+// it would hold then had it kept it and nobody passed. As many is also what
+// a terminal holds that let it go before one passage just like it: an equal
+// record first is a copy kept aside, the listed one stays stored once.
 TEST(HistoryRedelivery, TheTerminalsCountTellsWhetherItKeptTheRecordAskedPast)
 {
     const struct {
@@ -229,7 +233,8 @@ TEST(HistoryRedelivery, TheTerminalsCountTellsWhetherItKeptTheRecordAskedPast)
         bool newerReadOfAnother;
         QStringList incoming, expected;
     } cases[] = {
-        {"as many: it kept it", 3, 3, false, {"C2", "D3"}, {"again a/1", "new"}},
+        {"as many: kept it, or let it go before a double tap", 3, 3, false, {"C2", "D3"}, {"aside a/1", "new"}},
+        {"as many, another record first: it let it go and someone passed", 3, 3, false, {"D3"}, {"new"}},
         {"one fewer: it let it go, and the equal record is a second punch", 3, 2, false, {"C2"}, {"new"}},
         {"let go, another record first", 3, 2, false, {"D3"}, {"new"}},
         {"more: people passed, nobody can tell", 3, 4, false, {"C2"}, {"told"}},

@@ -326,7 +326,9 @@ TEST_P(LostRecords, ARecordThatMayHaveLeftTheTerminalIsStoredAndToldAsAPossibleR
 }
 
 // The same with nobody passing since: the terminal's count says it kept the
-// record, so it is a repeat, stored once and told as nothing.
+// record, or let it go before a double tap just like it, which no count can
+// tell. It is stored once, and the copy is kept aside, counted, told as no
+// possible repeat.
 TEST_P(LostRecords, ARecordAskedPastThatTheTerminalsCountSaysItKeptIsStoredOnce)
 {
     const QString punches =
@@ -340,6 +342,8 @@ TEST_P(LostRecords, ARecordAskedPastThatTheTerminalsCountSaysItKeptIsStoredOnce)
     EXPECT_EQ(stored(), 2);
     EXPECT_EQ(confirmed(), 2);
     EXPECT_FALSE(log.contains(QStringLiteral("Možné opakování"))) << log.toStdString();
+    EXPECT_EQ(count(QStringLiteral("OdlozeneZaznamy"), QStringLiteral("Karta = 'C0001'")), 1);
+    EXPECT_TRUE(summary.contains(QStringLiteral("(odloženo 1,"))) << summary.toStdString();
 }
 
 // Reads of one account stopped right after the terminal delivered its last
