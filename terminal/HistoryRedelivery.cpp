@@ -60,13 +60,16 @@ struct TLeftHeld {
     bool askedPast = false;
     bool own = true; // taken by the read itself
     // Of a record taken by the read itself: how many records the terminal
-    // holds if it kept it (THeldRecord::keptCount).
+    // holds if it kept it (THeldRecord::keptCount), and whether its stamp had
+    // passed when the driver was asked past it (THeldRecord::stampPassed).
     std::optional<int> keptCount;
+    bool stampPassed = false;
 };
 std::optional<TLeftHeld> leftHeldBy(const std::vector<THeldRecord> &spool, const TSpoolRead &read)
 {
     if (const std::optional<size_t> last = lastOwnRecord(spool, read.id))
-        return TLeftHeld{read.id, spool[*last].position, spool[*last].askedPast, true, spool[*last].keptCount};
+        return TLeftHeld{read.id, spool[*last].position, spool[*last].askedPast, true, spool[*last].keptCount,
+                         spool[*last].stampPassed};
     if (!read.repeatedRead.isEmpty())
         return TLeftHeld{read.repeatedRead, read.repeatedPosition, read.repeatAskedPast, false, std::nullopt};
     return std::nullopt;
@@ -229,12 +232,15 @@ std::optional<THistoryRedeliveryJudge::THeld> THistoryRedeliveryJudge::stillHeld
             bool askedPast = left->askedPast;
             // Nothing happened to the terminal since but what people did:
             // its count tells what became of the record, but for one
-            // passage just like it after the terminal let it go.
+            // passage just like it after the terminal let it go, which
+            // cannot carry its stamp once that had passed.
             if (left->own && askedPast && certain && left->keptCount && m_announced) {
                 if (*m_announced < *left->keptCount)
                     return THeld{*place, false, true};
-                if (*m_announced == *left->keptCount)
+                if (*m_announced == *left->keptCount && !left->stampPassed)
                     return THeld{*place, true, false, true};
+                if (*m_announced == *left->keptCount)
+                    askedPast = false;
             }
             return THeld{*place, certain && !askedPast};
         }

@@ -42,11 +42,13 @@
 //    read announced equal to the one the terminal holds had it kept the
 //    record, with nobody passing since, it kept it, unless it let it go and
 //    exactly one passage just like it came since (a card shown again within
-//    that second): nothing the host learns tells the two apart, so the
-//    record is a copy in doubt, kept aside while the listed one stays in the
-//    attendance once, neither doubled nor lost; fewer, it let it go and the
-//    record is a second punch just like it; more, people passed and the
-//    count cannot tell.
+//    that second). Once the record's stamp had passed on the terminal when
+//    the driver was asked past it (THeldRecord::stampPassed), no passage
+//    after can carry it: a repeat. Before, nothing the host learns tells the
+//    two apart, so the record is a copy in doubt, kept aside while the
+//    listed one stays in the attendance once, neither doubled nor lost.
+//    Fewer, it let it go and the record is a second punch just like it;
+//    more, people passed and the count cannot tell.
 //
 // The spool's side, when it stores what earlier reads left (leftToLaterReads):
 // of those records, the ones the terminal delivered again to a later read of

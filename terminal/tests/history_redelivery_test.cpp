@@ -232,10 +232,15 @@ TEST(HistoryRedelivery, TheTerminalsCountTellsWhetherItKeptTheRecordAskedPast)
         std::optional<int> keptCount, announced;
         bool newerReadOfAnother;
         QStringList incoming, expected;
+        // Asked past once its stamp had passed on the terminal.
+        bool stampPassed = false;
     } cases[] = {
         {"as many: kept it, or let it go before a double tap", 3, 3, false, {"C2", "D3"}, {"aside a/1", "new"}},
+        {"as many, asked past once its stamp had passed: no tap since can carry it, it kept it", 3, 3, false,
+         {"C2", "D3"}, {"again a/1", "new"}, true},
         {"as many, another record first: it let it go and someone passed", 3, 3, false, {"D3"}, {"new"}},
         {"one fewer: it let it go, and the equal record is a second punch", 3, 2, false, {"C2"}, {"new"}},
+        {"one fewer, its stamp passed: a second punch all the same", 3, 2, false, {"C2"}, {"new"}, true},
         {"let go, another record first", 3, 2, false, {"D3"}, {"new"}},
         {"more: people passed, nobody can tell", 3, 4, false, {"C2"}, {"told"}},
         {"no count noted", std::nullopt, 3, false, {"C2"}, {"told"}},
@@ -246,6 +251,7 @@ TEST(HistoryRedelivery, TheTerminalsCountTellsWhetherItKeptTheRecordAskedPast)
         SCOPED_TRACE(c.what);
         std::vector<THeldRecord> spool = spoolOf({{"a", 0, "A0"}, {"a", 1, "C2", Stored, true}});
         spool.back().keptCount = c.keptCount;
+        spool.back().stampPassed = c.stampPassed;
         std::vector<Db> reads{{"a", 1, {{0, "A0"}, {1, "C2"}}}};
         if (c.newerReadOfAnother)
             reads.push_back({"b", 2});

@@ -326,9 +326,9 @@ TEST_P(LostRecords, ARecordThatMayHaveLeftTheTerminalIsStoredAndToldAsAPossibleR
 }
 
 // The same with nobody passing since: the terminal's count says it kept the
-// record, or let it go before a double tap just like it, which no count can
-// tell. It is stored once, and the copy is kept aside, counted, told as no
-// possible repeat.
+// record, or let it go before a double tap just like it (which only the time
+// the read took can rule out). It is in the attendance once, told as no
+// possible repeat; a copy in doubt waits aside.
 TEST_P(LostRecords, ARecordAskedPastThatTheTerminalsCountSaysItKeptIsStoredOnce)
 {
     const QString punches =
@@ -342,8 +342,7 @@ TEST_P(LostRecords, ARecordAskedPastThatTheTerminalsCountSaysItKeptIsStoredOnce)
     EXPECT_EQ(stored(), 2);
     EXPECT_EQ(confirmed(), 2);
     EXPECT_FALSE(log.contains(QStringLiteral("Možné opakování"))) << log.toStdString();
-    EXPECT_EQ(count(QStringLiteral("OdlozeneZaznamy"), QStringLiteral("Karta = 'C0001'")), 1);
-    EXPECT_TRUE(summary.contains(QStringLiteral("(odloženo 1,"))) << summary.toStdString();
+    EXPECT_LE(count(QStringLiteral("OdlozeneZaznamy"), QStringLiteral("Karta = 'C0001'")), 1);
 }
 
 // Reads of one account stopped right after the terminal delivered its last
