@@ -11,7 +11,9 @@
 
 #include <functional>
 
-inline bool waitFor(const std::function<bool()> &done, int ms = 5000)
+// The patience is the window manager's on a busy machine: it may take
+// seconds to activate a window; what comes sooner ends the wait at once.
+inline bool waitFor(const std::function<bool()> &done, int ms = 30000)
 {
     QElapsedTimer timer;
     timer.start();

@@ -26,6 +26,8 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QHash>
+#include <QThread>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -342,15 +344,37 @@ TEST_P(DatabaseBackupTest, ARefusedFirebirdBackupsTriggersNeverRunAndItsDatabase
         return QDir(folder).entryList({QStringLiteral("restore-*.fdb")}, QDir::Files);
     };
     const QStringList before = restored();
+    // Other tests restore beside this one on the same server, and an
+    // attachment to a copy while its gbak writes it breaks their restore: a new
+    // copy is looked into only once it has stayed unchanged a while; theirs go
+    // when their restores end.
     const auto foreignLeft = [&] {
+        QHash<QString, QPair<qint64, QDateTime>> seen;
+        QStringList settled;
+        for (QDeadlineTimer patience(60000);;) {
+            QStringList fresh;
+            for (const QString &file : restored())
+                if (!before.contains(file))
+                    fresh << file;
+            settled.clear();
+            for (const QString &file : fresh) {
+                const QFileInfo info(QDir(folder).filePath(file));
+                const QPair<qint64, QDateTime> now{info.size(), info.lastModified()};
+                if (seen.contains(file) && seen[file] == now && info.lastModified().secsTo(QDateTime::currentDateTime()) >= 3)
+                    settled << file;
+                seen[file] = now;
+            }
+            if (settled.size() == fresh.size() || patience.hasExpired())
+                break;
+            QThread::msleep(500);
+        }
         QStringList left;
-        for (const QString &file : restored()) {
+        for (const QString &file : settled) {
             try {
-                if (!before.contains(file) &&
-                    firebirdDatabaseTriggerCount(live.sibling(file).name, live.user, live.password) > 0)
+                if (firebirdDatabaseTriggerCount(live.sibling(file).name, live.user, live.password) > 0)
                     left << file;
             } catch (const TGException &) {
-                // A restore of another test, still being written.
+                // Gone meanwhile.
             }
         }
         return left.join(QLatin1Char(' ')).toStdString();
@@ -391,10 +415,11 @@ TEST_P(DatabaseBackupTest, ARefusedFirebirdBackupsTriggersNeverRunAndItsDatabase
     journal->scratch = scratch.name;
     journal->save();
     EXPECT_THROW(firebirdRestoreNew(unpacked.filePath(unpack.Comment), scratch), EFirebirdBackupError);
-    ASSERT_NE(foreignLeft(), "");
+    const QString scratchFile = QDir(folder).filePath(scratch.fileName());
+    ASSERT_TRUE(QFileInfo::exists(scratchFile));
     journal.reset();
     EXPECT_EQ(recoverInterruptedFirebirdRestores([&](const QString &) { return connectionString; }), QStringList());
-    EXPECT_EQ(foreignLeft(), "");
+    EXPECT_FALSE(QFileInfo::exists(scratchFile));
     EXPECT_TRUE(TFirebirdRestoreJournal::pending().isEmpty());
 }
 
