@@ -231,16 +231,16 @@ std::optional<THistoryRedeliveryJudge::THeld> THistoryRedeliveryJudge::stillHeld
                 return std::nullopt;
             bool askedPast = left->askedPast;
             // Nothing happened to the terminal since but what people did:
-            // its count tells what became of the record, but for one
-            // passage just like it after the terminal let it go, which
-            // cannot carry its stamp once that had passed.
+            // fewer records than it would hold had it kept the record, it
+            // let it go. Else it kept it, or let it go and the first passage
+            // since is just like it, whoever passed after; no passage can
+            // carry its stamp once that had passed.
             if (left->own && askedPast && certain && left->keptCount && m_announced) {
                 if (*m_announced < *left->keptCount)
                     return THeld{*place, false, true};
-                if (*m_announced == *left->keptCount && !left->stampPassed)
+                if (!left->stampPassed)
                     return THeld{*place, true, false, true};
-                if (*m_announced == *left->keptCount)
-                    askedPast = false;
+                askedPast = false;
             }
             return THeld{*place, certain && !askedPast};
         }

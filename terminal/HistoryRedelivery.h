@@ -38,17 +38,16 @@
 //    or for another account's read its row says the record stays; else, with
 //    equal data, it is a new punch told as a possible repeat. A record the
 //    driver was asked past (a line that dropped then) is told by the
-//    terminal's count, as the driver tells it on its line: the count this
-//    read announced equal to the one the terminal holds had it kept the
-//    record, with nobody passing since, it kept it, unless it let it go and
-//    exactly one passage just like it came since (a card shown again within
-//    that second). Once the record's stamp had passed on the terminal when
-//    the driver was asked past it (THeldRecord::stampPassed), no passage
-//    after can carry it: a repeat. Before, nothing the host learns tells the
-//    two apart, so the record is a copy in doubt, kept aside while the
-//    listed one stays in the attendance once, neither doubled nor lost.
-//    Fewer, it let it go and the record is a second punch just like it;
-//    more, people passed and the count cannot tell.
+//    terminal's count, as the driver tells it on its line: fewer than the
+//    terminal holds had it kept the record and nobody passed, it let it go
+//    and the record is a second punch just like it. As many or more, it kept
+//    it (and people passed since, when more), unless it let it go and the
+//    first passage since is just like it (a card shown again within that
+//    second). Once the record's stamp had passed on the terminal when the
+//    driver was asked past it (THeldRecord::stampPassed), no passage after
+//    can carry it: a repeat. Before, nothing the host learns tells the two
+//    apart, so the record is a copy in doubt, kept aside while the listed
+//    one stays in the attendance once, neither doubled nor lost.
 //
 // The spool's side, when it stores what earlier reads left (leftToLaterReads):
 // of those records, the ones the terminal delivered again to a later read of
@@ -100,7 +99,8 @@ private:
     TRedeliveryVerdict judgeLast(const QString &key);
     // The listed record the terminal still holds, and whether that is
     // certain; or that it is certain the terminal let it go. byCount: its
-    // count says it kept it, which one passage just like it since would say too.
+    // count says it kept it, which a first passage just like it since would
+    // say too.
     struct THeld {
         size_t place = 0;
         bool certain = false;

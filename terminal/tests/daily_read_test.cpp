@@ -227,12 +227,13 @@ protected:
     }
 
     // n punches more, a minute apart (Tarnik terminals keep no seconds), of the
-    // persons in turn; with a card of nobody's, when told.
-    void punch(int n, bool ofNobody = false)
+    // persons in turn; with a card of nobody's, when told; at that second of
+    // the minute, when given.
+    void punch(int n, bool ofNobody = false, int second = 0)
     {
         for (int i = 0; i < n; ++i, ++punched) {
             const Punch p{terminal->card(ofNobody ? persons + 1 : 1 + punched % persons),
-                          QDateTime(QDate(2024, 3, 5), QTime(6, 0)).addSecs(60 * punched), 1 + punched % 2};
+                          QDateTime(QDate(2024, 3, 5), QTime(6, 0, second)).addSecs(60 * punched), 1 + punched % 2};
             terminal->record(p);
             (ofNobody ? heldOfNobody : held)
                 << QStringLiteral("%1|%2|0%3").arg(p.card, p.when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))).arg(p.operation);
@@ -598,6 +599,45 @@ TEST_P(DailyRead, OrvelADoubleTapRightAfterADropAtTheAcknowledgementIsKeptAside)
             << log.toStdString();
         EXPECT_TRUE(finalMessage.contains(QStringLiteral("Záznamů mimo docházku: 1 (odloženo 1,")))
             << finalMessage.toStdString();
+    }
+}
+
+// Through a broker the line drops once the reader asked past a record the
+// terminal kept, and another person passes before the next read: the
+// terminal holds one more than had it kept the record with nobody passing.
+// Its record first is that one, or a tap just like it right after the
+// terminal let it go: in the attendance once, never twice with a notice; and
+// once the read took long enough for its stamp to pass, a repeat for certain,
+// with no copy aside.
+TEST_P(DailyRead, OrvelABrokerDropBeforeAnotherPersonPassesStoresTheRecordOnce)
+{
+    auto orvel = std::make_unique<OrvelTerminal>();
+    OrvelSimulator &sim = orvel->sim;
+    use(std::move(orvel));
+    useBroker(QStringLiteral("T1"), true);
+    exec(QStringLiteral("update Terminal set Parametry = 'Comm timeout=3000\rComm attempts=5' where Kod = 'T1'"));
+    using Fault = kvorix::testkit::TTestBroker::Fault;
+    for (const bool slow : {false, true}) {
+        SCOPED_TRACE(slow ? "asked past once its stamp had passed" : "asked past at once");
+        const int aside = count(QStringLiteral("OdlozeneZaznamy"));
+        // A stamp with seconds, of a clock that keeps them.
+        punch(4, false, 7);
+        // Asked past the third record three answers of 0.8 s after the count.
+        OrvelFaults faults;
+        faults.replyDelay = std::chrono::milliseconds(slow ? 800 : 0);
+        sim.setFaults(faults);
+        broker->setFault(Fault::DropMidReply, QStringLiteral("receiveOfHistoryRecord"), 3);
+        EXPECT_NE(read(), 0) << log.toStdString();
+        sim.setFaults(OrvelFaults{});
+        // The next person in turn, another than the third record's.
+        punch(1);
+        EXPECT_EQ(read(), 0) << log.toStdString();
+        EXPECT_FALSE(log.contains(QStringLiteral("Možné opakování"))) << log.toStdString();
+        expectEveryPunchOnce("another person passed after the drop");
+        if (slow)
+            EXPECT_EQ(count(QStringLiteral("OdlozeneZaznamy")), aside) << log.toStdString();
+        else
+            EXPECT_LE(count(QStringLiteral("OdlozeneZaznamy")), aside + 1) << log.toStdString();
     }
 }
 

@@ -222,9 +222,10 @@ TEST(HistoryRedelivery, WhatEachRecordOfTheNextReadIs)
 
 // A record the driver was asked past when the line dropped: the count the
 // next read announces tells whether the terminal kept it, against the count
-// it would hold then had it kept it and nobody passed. As many is also what
-// a terminal holds that let it go before one passage just like it: an equal
-// record first is a copy kept aside, the listed one stays stored once.
+// it would hold then had it kept it and nobody passed. As many or more is
+// also what a terminal holds that let it go before a passage just like it:
+// an equal record first is a copy kept aside, the listed one stays stored
+// once, unless its stamp had passed when the driver was asked past it.
 TEST(HistoryRedelivery, TheTerminalsCountTellsWhetherItKeptTheRecordAskedPast)
 {
     const struct {
@@ -242,7 +243,11 @@ TEST(HistoryRedelivery, TheTerminalsCountTellsWhetherItKeptTheRecordAskedPast)
         {"one fewer: it let it go, and the equal record is a second punch", 3, 2, false, {"C2"}, {"new"}},
         {"one fewer, its stamp passed: a second punch all the same", 3, 2, false, {"C2"}, {"new"}, true},
         {"let go, another record first", 3, 2, false, {"D3"}, {"new"}},
-        {"more: people passed, nobody can tell", 3, 4, false, {"C2"}, {"told"}},
+        {"more: kept it and people passed, or let it go before a double tap and people passed", 3, 4, false,
+         {"C2", "D3"}, {"aside a/1", "new"}},
+        {"more, its stamp passed: it kept it, and people passed since", 3, 5, false, {"C2", "D3"},
+         {"again a/1", "new"}, true},
+        {"more, another record first: someone passed", 3, 4, false, {"D3"}, {"new"}, true},
         {"no count noted", std::nullopt, 3, false, {"C2"}, {"told"}},
         {"no count announced", 3, std::nullopt, false, {"C2"}, {"told"}},
         {"a newer read of another account may have taken records", 3, 3, true, {"C2"}, {"told"}},
