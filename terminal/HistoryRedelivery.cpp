@@ -232,13 +232,15 @@ std::optional<THistoryRedeliveryJudge::THeld> THistoryRedeliveryJudge::stillHeld
             bool askedPast = left->askedPast;
             // Nothing happened to the terminal since but what people did:
             // fewer records than it would hold had it kept the record, it
-            // let it go. Else it kept it, or let it go and the first passage
-            // since is just like it, whoever passed after; no passage can
-            // carry its stamp once that had passed.
+            // let it go. Else it kept it, or let it go and the record next
+            // is just like it: one behind it in the count (a double tap
+            // before the read), or the first passage since, whoever passed
+            // after. No passage carries its stamp once that had passed; of
+            // the last record of the count, none was behind it.
             if (left->own && askedPast && certain && left->keptCount && m_announced) {
                 if (*m_announced < *left->keptCount)
                     return THeld{*place, false, true};
-                if (!left->stampPassed)
+                if (!left->stampPassed || *left->keptCount != 1)
                     return THeld{*place, true, false, true};
                 askedPast = false;
             }

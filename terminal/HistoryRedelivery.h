@@ -42,12 +42,14 @@
 //    terminal holds had it kept the record and nobody passed, it let it go
 //    and the record is a second punch just like it. As many or more, it kept
 //    it (and people passed since, when more), unless it let it go and the
-//    first passage since is just like it (a card shown again within that
-//    second). Once the record's stamp had passed on the terminal when the
-//    driver was asked past it (THeldRecord::stampPassed), no passage after
-//    can carry it: a repeat. Before, nothing the host learns tells the two
-//    apart, so the record is a copy in doubt, kept aside while the listed
-//    one stays in the attendance once, neither doubled nor lost.
+//    record next is just like it (a card shown again within that second):
+//    one behind it in the count, or the first passage since. Once the
+//    record's stamp had passed on the terminal when the driver was asked
+//    past it (THeldRecord::stampPassed), no passage after can carry it, and
+//    of the last record of the count none was behind it: a repeat. Else
+//    nothing the host learns tells the two apart, so the record is a copy in
+//    doubt, kept aside while the listed one stays in the attendance once,
+//    neither doubled nor lost.
 //
 // The spool's side, when it stores what earlier reads left (leftToLaterReads):
 // of those records, the ones the terminal delivered again to a later read of
@@ -99,8 +101,7 @@ private:
     TRedeliveryVerdict judgeLast(const QString &key);
     // The listed record the terminal still holds, and whether that is
     // certain; or that it is certain the terminal let it go. byCount: its
-    // count says it kept it, which a first passage just like it since would
-    // say too.
+    // count says it kept it, which a record just like it next would say too.
     struct THeld {
         size_t place = 0;
         bool certain = false;

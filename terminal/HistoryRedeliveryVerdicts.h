@@ -14,8 +14,8 @@ struct TRedeliveryVerdict {
         Repeat,         // delivered again: neither stored nor written to the text file again
         PossibleRepeat, // a new punch that may be one delivered again: stored and told
         // Delivered again, unless the terminal let the listed record go and
-        // the first passage since is just like it: a copy in doubt, taken as
-        // a new record and kept aside, the listed one stored once.
+        // the record next is just like it: a copy in doubt, taken as a new
+        // record and kept aside, the listed one stored once.
         CopyInDoubt,
     };
     TKind kind = New;

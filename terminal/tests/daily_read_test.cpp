@@ -606,9 +606,9 @@ TEST_P(DailyRead, OrvelADoubleTapRightAfterADropAtTheAcknowledgementIsKeptAside)
 // terminal kept, and another person passes before the next read: the
 // terminal holds one more than had it kept the record with nobody passing.
 // Its record first is that one, or a tap just like it right after the
-// terminal let it go: in the attendance once, never twice with a notice; and
-// once the read took long enough for its stamp to pass, a repeat for certain,
-// with no copy aside.
+// terminal let it go: in the attendance once, never twice with a notice. The
+// last record of the count, asked past once the read took long enough for its
+// stamp to pass, is a repeat for certain, with no copy aside.
 TEST_P(DailyRead, OrvelABrokerDropBeforeAnotherPersonPassesStoresTheRecordOnce)
 {
     auto orvel = std::make_unique<OrvelTerminal>();
@@ -618,27 +618,59 @@ TEST_P(DailyRead, OrvelABrokerDropBeforeAnotherPersonPassesStoresTheRecordOnce)
     exec(QStringLiteral("update Terminal set Parametry = 'Comm timeout=3000\rComm attempts=5' where Kod = 'T1'"));
     using Fault = kvorix::testkit::TTestBroker::Fault;
     for (const bool slow : {false, true}) {
-        SCOPED_TRACE(slow ? "asked past once its stamp had passed" : "asked past at once");
+        SCOPED_TRACE(slow ? "asked past the last once its stamp had passed" : "asked past at once");
         const int aside = count(QStringLiteral("OdlozeneZaznamy"));
         // A stamp with seconds, of a clock that keeps them.
-        punch(4, false, 7);
-        // Asked past the third record three answers of 0.8 s after the count.
+        punch(3, false, 7);
+        // Asked past the last record three answers of 0.8 s after the count.
         OrvelFaults faults;
         faults.replyDelay = std::chrono::milliseconds(slow ? 800 : 0);
         sim.setFaults(faults);
-        broker->setFault(Fault::DropMidReply, QStringLiteral("receiveOfHistoryRecord"), 3);
+        broker->setFault(Fault::DropMidReply, slow ? QStringLiteral("endHistoryReceiving")
+                                                   : QStringLiteral("receiveOfHistoryRecord"),
+                         slow ? 0 : 2);
         EXPECT_NE(read(), 0) << log.toStdString();
         sim.setFaults(OrvelFaults{});
-        // The next person in turn, another than the third record's.
+        // The next person in turn, another than the record's.
         punch(1);
         EXPECT_EQ(read(), 0) << log.toStdString();
         EXPECT_FALSE(log.contains(QStringLiteral("Možné opakování"))) << log.toStdString();
         expectEveryPunchOnce("another person passed after the drop");
-        if (slow)
-            EXPECT_EQ(count(QStringLiteral("OdlozeneZaznamy")), aside) << log.toStdString();
-        else
-            EXPECT_LE(count(QStringLiteral("OdlozeneZaznamy")), aside + 1) << log.toStdString();
+        EXPECT_EQ(count(QStringLiteral("OdlozeneZaznamy")), slow ? aside : aside + 1) << log.toStdString();
     }
+}
+
+// A card shown twice within a second before the read: the line drops through
+// a broker once the terminal let the first go, however long the read took,
+// and another person passes. The twin comes first at the next read, just as
+// the first would had the terminal kept it: never dropped as a repeat, it is
+// kept aside, the punch in the attendance once.
+TEST_P(DailyRead, OrvelATwinBehindTheRecordAskedPastWhenTheLineDroppedIsNeverDropped)
+{
+    auto orvel = std::make_unique<OrvelTerminal>();
+    OrvelSimulator &sim = orvel->sim;
+    use(std::move(orvel));
+    useBroker(QStringLiteral("T1"), true);
+    exec(QStringLiteral("update Terminal set Parametry = 'Comm timeout=3000\rComm attempts=5' where Kod = 'T1'"));
+    punch(2, false, 7);
+    const int last = punched - 1;
+    const Punch twin{terminal->card(1 + last % persons),
+                     QDateTime(QDate(2024, 3, 5), QTime(6, 0, 7)).addSecs(60 * last), 1 + last % 2};
+    terminal->record(twin);
+    punch(1, false, 7);
+    // Asked past the second record two answers of 1.2 s after the count.
+    OrvelFaults faults;
+    faults.replyDelay = std::chrono::milliseconds(1200);
+    sim.setFaults(faults);
+    broker->setFault(kvorix::testkit::TTestBroker::Fault::DropAfterCall, QStringLiteral("receiveOfHistoryRecord"), 2);
+    EXPECT_NE(read(), 0) << log.toStdString();
+    sim.setFaults(OrvelFaults{});
+    punch(1);
+    EXPECT_EQ(read(), 0) << log.toStdString();
+    expectEveryPunchOnce("the twin came first");
+    EXPECT_EQ(count(QStringLiteral("OdlozeneZaznamy"), QStringLiteral("Karta = :k and KodOperace = :op and DatumCas = :t"),
+                    {twin.card, QString::number(twin.operation), twin.when.toString(QStringLiteral("d.M.yyyy H:mm:ss"))}),
+              1);
 }
 
 TEST_P(DailyRead, Tarnik)
