@@ -60,13 +60,16 @@ struct TLeftHeld {
     bool askedPast = false;
     bool own = true; // taken by the read itself
     // Of a record taken by the read itself: how many records the terminal
-    // holds if it kept it (THeldRecord::keptCount).
+    // holds if it kept it (THeldRecord::keptCount), and whether its stamp had
+    // passed when the driver was asked past it (THeldRecord::stampPassed).
     std::optional<int> keptCount;
+    bool stampPassed = false;
 };
 std::optional<TLeftHeld> leftHeldBy(const std::vector<THeldRecord> &spool, const TSpoolRead &read)
 {
     if (const std::optional<size_t> last = lastOwnRecord(spool, read.id))
-        return TLeftHeld{read.id, spool[*last].position, spool[*last].askedPast, true, spool[*last].keptCount};
+        return TLeftHeld{read.id, spool[*last].position, spool[*last].askedPast, true, spool[*last].keptCount,
+                         spool[*last].stampPassed};
     if (!read.repeatedRead.isEmpty())
         return TLeftHeld{read.repeatedRead, read.repeatedPosition, read.repeatAskedPast, false, std::nullopt};
     return std::nullopt;
@@ -228,12 +231,18 @@ std::optional<THistoryRedeliveryJudge::THeld> THistoryRedeliveryJudge::stillHeld
                 return std::nullopt;
             bool askedPast = left->askedPast;
             // Nothing happened to the terminal since but what people did:
-            // its count tells what became of the record.
+            // fewer records than it would hold had it kept the record, it
+            // let it go. Else it kept it, or let it go and the record next
+            // is just like it: one behind it in the count (a double tap
+            // before the read), or the first passage since, whoever passed
+            // after. No passage carries its stamp once that had passed; of
+            // the last record of the count, none was behind it.
             if (left->own && askedPast && certain && left->keptCount && m_announced) {
                 if (*m_announced < *left->keptCount)
                     return THeld{*place, false, true};
-                if (*m_announced == *left->keptCount)
-                    askedPast = false;
+                if (!left->stampPassed || *left->keptCount != 1)
+                    return THeld{*place, true, false, true};
+                askedPast = false;
             }
             return THeld{*place, certain && !askedPast};
         }
@@ -270,6 +279,8 @@ TRedeliveryVerdict THistoryRedeliveryJudge::judgeLast(const QString &key)
         return {};
     if (!held->certain)
         return {TRedeliveryVerdict::PossibleRepeat, nullptr, std::nullopt};
+    if (held->byCount)
+        return {TRedeliveryVerdict::CopyInDoubt, &listedRecord(held->place), std::nullopt};
     m_repeatStart = held->place;
     return repeatOf(held->place);
 }

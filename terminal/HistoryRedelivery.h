@@ -2,8 +2,9 @@
 // What a terminal delivers again after a read that was never confirmed to it,
 // and so what each record a read takes is: one delivered again (and which
 // record it repeats: its place among those that may come again), a new punch,
-// or a new punch that may be one delivered again (stored and told as
-// "Možné opakování záznamu", since a repeat costs less than a lost punch).
+// a new punch that may be one delivered again (stored and told as
+// "Možné opakování záznamu", since a repeat costs less than a lost punch), or
+// a copy in doubt of a stored one (kept aside: see the record taken last).
 // One decision, made from what the host knows, doing nothing itself:
 // THistoryReception asks it and does the reading and writing.
 //
@@ -37,11 +38,18 @@
 //    or for another account's read its row says the record stays; else, with
 //    equal data, it is a new punch told as a possible repeat. A record the
 //    driver was asked past (a line that dropped then) is told by the
-//    terminal's count, as the driver tells it on its line: the count this
-//    read announced equal to the one the terminal holds had it kept the
-//    record, with nobody passing since, it kept it; fewer, it let it go and
-//    the record is a second punch just like it; more, people passed and the
-//    count cannot tell.
+//    terminal's count, as the driver tells it on its line: fewer than the
+//    terminal holds had it kept the record and nobody passed, it let it go
+//    and the record is a second punch just like it. As many or more, it kept
+//    it (and people passed since, when more), unless it let it go and the
+//    record next is just like it (a card shown again within that second):
+//    one behind it in the count, or the first passage since. Once the
+//    record's stamp had passed on the terminal when the driver was asked
+//    past it (THeldRecord::stampPassed), no passage after can carry it, and
+//    of the last record of the count none was behind it: a repeat. Else
+//    nothing the host learns tells the two apart, so the record is a copy in
+//    doubt, kept aside while the listed one stays in the attendance once,
+//    neither doubled nor lost.
 //
 // The spool's side, when it stores what earlier reads left (leftToLaterReads):
 // of those records, the ones the terminal delivered again to a later read of
@@ -92,11 +100,13 @@ private:
     TRedeliveryVerdict judgeWhole(const QString &key);
     TRedeliveryVerdict judgeLast(const QString &key);
     // The listed record the terminal still holds, and whether that is
-    // certain; or that it is certain the terminal let it go.
+    // certain; or that it is certain the terminal let it go. byCount: its
+    // count says it kept it, which a record just like it next would say too.
     struct THeld {
         size_t place = 0;
         bool certain = false;
         bool letGo = false;
+        bool byCount = false;
     };
     std::optional<THeld> stillHeld() const;
 

@@ -13,11 +13,15 @@ struct TRedeliveryVerdict {
         New,            // a new punch
         Repeat,         // delivered again: neither stored nor written to the text file again
         PossibleRepeat, // a new punch that may be one delivered again: stored and told
+        // Delivered again, unless the terminal let the listed record go and
+        // the record next is just like it: a copy in doubt, taken as a new
+        // record and kept aside, the listed one stored once.
+        CopyInDoubt,
     };
     TKind kind = New;
-    // A repeat: the record it repeats as listed (at the stamp it is stored
-    // at), valid as long as the judge; its place in the spool when the spool
-    // holds it.
+    // A repeat or a copy in doubt: the record it repeats as listed (at the
+    // stamp it is stored at), valid as long as the judge; a repeat's place in
+    // the spool when the spool holds it.
     const THeldRecord *listed = nullptr;
     std::optional<size_t> spoolPlace;
 };

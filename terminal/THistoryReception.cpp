@@ -484,6 +484,7 @@ void THistoryReception::start(bool threaded, TThreadedHistoryWriter::TBatchHook 
     m_held.reserve(m_held.size() + size_t(std::clamp(expected, 0, 100000)));
     loadReads();
     m_announced = expected;
+    m_announcedAt.start();
     m_judge = std::make_unique<THistoryRedeliveryJudge>(m_rule.value_or(THistoryRedelivery::WholeTransfer),
                                                         leftOverRecords(), m_spoolReads, m_reads,
                                                         expected > 0 ? std::optional(expected) : std::nullopt);
@@ -547,6 +548,18 @@ void THistoryReception::endsKeepingTheLast()
         m_read.staysTold = tellStay(m_readId, *stays, true);
 }
 
+qint64 THistoryReception::stampPassesAfterMs(TDateTime stamp)
+{
+    // The record was in the count, so made before it was announced; a
+    // passage after the request comes later by the time measured between
+    // (this computer's steady clock can only measure less than passed on the
+    // terminal), and a stamp with no seconds may be of a clock that keeps
+    // minutes. A second more for good measure.
+    const QTime time = dateTimeToQDateTime(stamp).time();
+    const bool keepsSeconds = time.isValid() && (time.second() != 0 || time.msec() != 0);
+    return keepsSeconds ? 2000 : 61000;
+}
+
 void THistoryReception::askingPast(int answered)
 {
     if (m_read.rule != THistoryRedelivery::LastTaken)
@@ -561,9 +574,11 @@ void THistoryReception::askingPast(int answered)
             // taken than announced means people passed during the read, and
             // no count can tell then.
             const int kept = m_announced - answered + 1;
-            if (m_announced > 0 && answered > 0 && kept >= 1)
+            if (m_announced > 0 && answered > 0 && kept >= 1) {
                 held.keptCount = kept;
-            m_spool.noteAskedPast(int(*m_takenLast), held.keptCount);
+                held.stampPassed = m_announcedAt.elapsed() >= stampPassesAfterMs(held.record.received);
+            }
+            m_spool.noteAskedPast(int(*m_takenLast), held.keptCount, held.stampPassed);
         } else if (!m_read.repeatedRead.isEmpty() && !m_read.repeatAskedPast) {
             // The record it found first, delivered again, may go now.
             m_read.repeatAskedPast = true;
@@ -629,6 +644,7 @@ TPendingRecord THistoryReception::take(const THistoryRecord &record,
     pending.sequence = int(m_held.size());
     pending.received = record.timeStamp;
     pending.origin = record.origin;
+    pending.copyInDoubt = verdict.kind == TRedeliveryVerdict::CopyInDoubt;
     try {
         m_spool.append(held);
     } catch (...) {
@@ -641,9 +657,10 @@ TPendingRecord THistoryReception::take(const THistoryRecord &record,
     const TPendingRecord &taken = m_held.back().record;
     if (std::exchange(m_possibleRepeatFirst, false))
         notePossibleRepeat(taken);
-    // The line right after the spool, before the writer's work.
+    // The line right after the spool, before the writer's work; a copy in
+    // doubt may be the line written before.
     std::exception_ptr fileFailure;
-    if (m_file) {
+    if (m_file && !taken.copyInDoubt) {
         try {
             m_file->AddRecord(taken);
         } catch (...) {

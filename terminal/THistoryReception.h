@@ -16,9 +16,11 @@
 // is decided from the spool's and the database's knowledge by
 // THistoryRedeliveryJudge (HistoryRedelivery.h); this class reads that
 // knowledge and writes what follows. A record delivered again is neither
-// stored nor written to the text file a second time. Every other record is a
-// new punch, also when its data equal a stored one: the writer moves it past
-// the stored stamps.
+// stored nor written to the text file a second time; a copy in doubt (a
+// repeat, or a double tap no count tells from one) is spooled marked so and
+// kept aside by the writer, with no line in the text file. Every other
+// record is a new punch, also when its data equal a stored one: the writer
+// moves it past the stored stamps.
 //
 // A read begins in the spool (its rule, and the record it found first when
 // that came again) and then in the database at its first record, before that
@@ -303,8 +305,12 @@ private:
     std::unique_ptr<THistoryRedeliveryJudge> m_judge;
     // The place in m_held of this read's record taken last.
     std::optional<size_t> m_takenLast;
-    // The records the terminal announced as this read began.
+    // The records the terminal announced as this read began, and since when.
     int m_announced = 0;
+    QElapsedTimer m_announcedAt;
+    // How long after its count was announced a record's stamp has passed on
+    // the terminal (THeldRecord::stampPassed), in milliseconds.
+    static qint64 stampPassesAfterMs(TDateTime stamp);
     // The first record of the read may repeat the last one taken before: it
     // is stored and told.
     bool m_possibleRepeatFirst = false;

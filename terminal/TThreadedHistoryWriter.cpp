@@ -407,7 +407,24 @@ void TThreadedHistoryWriter::insertChecked(TCommand &insert)
                                          "záznamy zůstávají v terminálu."));
 }
 
-void TThreadedHistoryWriter::keepAside(const TPendingRecord &record, const QString &why)
+namespace {
+
+const QString kNoPunch = QStringLiteral(
+    "Takový záznam nemůže být průchodem osoby, a proto není v docházce; terminál ho při potvrzení čtení smaže a celý "
+    "zůstává v tabulce \"Odložené záznamy terminálů\" (OdlozeneZaznamy), odkud se nemaže.");
+
+const QString kCopyInDoubtWhy =
+    QStringLiteral("shoduje se s posledním záznamem nepotvrzeného čtení, v docházce je jednou");
+const QString kCopyInDoubt = QStringLiteral(
+    "Předchozí čtení převzalo záznam se stejnou kartou, kódem operace a časem, ale nebylo potvrzeno. Počet záznamů v "
+    "terminálu nerozliší, zda terminál ten záznam podržel a dodal znovu, nebo ho pustil a osoba ve stejném "
+    "okamžiku přiložila kartu ještě jednou. Průchod v tomto okamžiku je proto v docházce jednou a tato kopie zůstává v "
+    "tabulce \"Odložené záznamy terminálů\" (OdlozeneZaznamy), odkud se nemaže. Docházka je úplná, není třeba nic "
+    "doplňovat.");
+
+} // namespace
+
+void TThreadedHistoryWriter::keepAside(const TPendingRecord &record, const QString &why, const QString &whatBecameOfIt)
 {
     const QString terminal = withVisibleControls(record.inTerminalID);
     const QString stamp = visibleRecordStamp(record.timeStamp);
@@ -423,10 +440,9 @@ void TThreadedHistoryWriter::keepAside(const TPendingRecord &record, const QStri
     insertChecked(insert);
     const QString description = QStringLiteral("Záznam z terminálu %1 je odložen: %2.").arg(terminal, why);
     const QString comment =
-        QStringLiteral("Terminál: %1, karta: '%2', kód operace: '%3', datum a čas: %4.\rTakový záznam nemůže být "
-                       "průchodem osoby, a proto není v docházce; terminál ho při potvrzení čtení smaže a celý "
-                       "zůstává v tabulce \"Odložené záznamy terminálů\" (OdlozeneZaznamy), odkud se nemaže.")
-            .arg(terminal, withVisibleControls(record.keyID), withVisibleControls(record.operationID), stamp);
+        QStringLiteral("Terminál: %1, karta: '%2', kód operace: '%3', datum a čas: %4.\r")
+            .arg(terminal, withVisibleControls(record.keyID), withVisibleControls(record.operationID), stamp)
+        + whatBecameOfIt;
     DB_AddRecordToLogInTransaction(*m_connection, m_eventLog.applicationID, m_eventLog.userName, description,
                                    QStringLiteral("TERMINAL"), comment);
     m_batchNotices << QString() << description + u'\r' + comment;
@@ -477,9 +493,12 @@ bool TThreadedHistoryWriter::WriteRecord(TPendingRecord &record, QStringList &er
             throw;
         m_verdict = judgeRecordStamp(record.keyID, record.operationID, record.timeStamp, m_batchNow, std::nullopt);
     }
-    if (m_verdict.fate == TStampVerdict::KeptAside) {
+    if (m_verdict.fate == TStampVerdict::KeptAside || record.copyInDoubt) {
         try {
-            keepAside(record, m_verdict.why);
+            if (m_verdict.fate == TStampVerdict::KeptAside)
+                keepAside(record, m_verdict.why, kNoPunch);
+            else
+                keepAside(record, kCopyInDoubtWhy, kCopyInDoubt);
             return true;
         } catch (const EUpdateConflict &) {
             throw; // the batch runs again

@@ -40,7 +40,9 @@
 // it, with a notice naming the clock (an attendance row says so in its note);
 // a record no terminal can mean is no punch of anybody: it is kept aside whole
 // in OdlozeneZaznamy, which nothing purges, in the batch's own transaction,
-// with a notice, counts as stored and is counted (keptAsideCount). Every
+// with a notice, counts as stored and is counted (keptAsideCount). So is a
+// copy in doubt (TPendingRecord::copyInDoubt): the record it is just like is
+// in the attendance once, and the copy waits aside for a clerk to see. Every
 // insert is checked: a row the database did not store (a trigger of another
 // program that ignores it) fails the record, and the read is not confirmed.
 
@@ -88,6 +90,11 @@ struct TPendingRecord {
     bool mayBeStored = false;
     // The mail it came in and which of the mail's identical lines it is.
     TMailOrigin origin;
+    // Just like the record a read that was never confirmed took last, which
+    // the terminal may have kept and delivered again or let go before a
+    // second passage just like it (HistoryRedelivery.h): that one is stored,
+    // this copy is kept aside.
+    bool copyInDoubt = false;
 };
 
 // A record of a batch as its transaction stores it: its place and the stamp it
@@ -199,8 +206,9 @@ private:
     // One record; false (and an error line) when it was not stored. The
     // record's stamp becomes the one it is stored at.
     bool WriteRecord(TPendingRecord &record, QStringList &errors);
-    // A record no terminal can mean, into OdlozeneZaznamy.
-    void keepAside(const TPendingRecord &record, const QString &why);
+    // A record no terminal can mean, or a copy in doubt, into OdlozeneZaznamy;
+    // the event log's comment says what became of it and what to do.
+    void keepAside(const TPendingRecord &record, const QString &why, const QString &whatBecameOfIt);
     // The notices of the batch's records whose clock is in doubt, one for each
     // terminal and clock.
     void noteClockDoubt(const TPendingRecord &record, const QString &why);

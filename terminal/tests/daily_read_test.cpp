@@ -227,12 +227,13 @@ protected:
     }
 
     // n punches more, a minute apart (Tarnik terminals keep no seconds), of the
-    // persons in turn; with a card of nobody's, when told.
-    void punch(int n, bool ofNobody = false)
+    // persons in turn; with a card of nobody's, when told; at that second of
+    // the minute, when given.
+    void punch(int n, bool ofNobody = false, int second = 0)
     {
         for (int i = 0; i < n; ++i, ++punched) {
             const Punch p{terminal->card(ofNobody ? persons + 1 : 1 + punched % persons),
-                          QDateTime(QDate(2024, 3, 5), QTime(6, 0)).addSecs(60 * punched), 1 + punched % 2};
+                          QDateTime(QDate(2024, 3, 5), QTime(6, 0, second)).addSecs(60 * punched), 1 + punched % 2};
             terminal->record(p);
             (ofNobody ? heldOfNobody : held)
                 << QStringLiteral("%1|%2|0%3").arg(p.card, p.when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))).arg(p.operation);
@@ -525,7 +526,9 @@ TEST_P(DailyRead, OrvelARecordDeliveredInDoubtIsToldInTheEventLog)
 // record, before the terminal heard of it (three times) and after the
 // terminal let the record go (its next a second punch just like it): the
 // terminal's count at the next read tells which, so no punch is stored twice,
-// none is lost, and nothing is told as a possible repeat.
+// none is lost, and nothing is told as a possible repeat. The record that
+// came again is also what a double tap after a taken acknowledgement would
+// look like: its copy is kept aside and counted, never in the attendance.
 TEST_P(DailyRead, OrvelThroughABrokerWhoseLineDropsAfterTheRequestForTheNextRecord)
 {
     use(std::make_unique<OrvelTerminal>());
@@ -540,6 +543,8 @@ TEST_P(DailyRead, OrvelThroughABrokerWhoseLineDropsAfterTheRequestForTheNextReco
         EXPECT_FALSE(log.contains(QStringLiteral("Možné opakování"))) << log.toStdString();
         expectEveryPunchOnce("the broker's line dropped before the request");
         EXPECT_TRUE(terminal->cleared());
+        EXPECT_EQ(count(QStringLiteral("OdlozeneZaznamy")), drop + 1);
+        EXPECT_TRUE(finalMessage.contains(QStringLiteral("(odloženo 1,"))) << finalMessage.toStdString();
     }
     // A double tap: the second is a punch of its own, kept.
     punch(2);
@@ -558,14 +563,14 @@ TEST_P(DailyRead, OrvelThroughABrokerWhoseLineDropsAfterTheRequestForTheNextReco
     EXPECT_TRUE(terminal->cleared());
 }
 
-// A reproduction, off until the reader can tell it: the line drops through
-// a broker right after the acknowledgement of the last record, which the
-// terminal took, and the same person taps again within that second. The
-// terminal then holds as many records as it would have had it kept the last
-// one, and the new tap looks just like it, so the count cannot tell them
-// apart and the tap is dropped as a repeat without a word. It should be kept
-// (stored a second later), if need be with a notice.
-TEST_P(DailyRead, DISABLED_OrvelADoubleTapRightAfterADropAtTheAcknowledgementIsKept)
+// The line drops through a broker right after the acknowledgement of the
+// last record, which the terminal took, and the same person taps again
+// within that second. The terminal then holds as many records as it would
+// had it kept the last one, and the tap looks just like it: nothing the
+// reader learns tells the two apart. The punch is in the attendance once
+// (the tap adds no moment to it) and the copy is kept aside where nothing
+// purges it, counted in the result and told with what became of it.
+TEST_P(DailyRead, OrvelADoubleTapRightAfterADropAtTheAcknowledgementIsKeptAside)
 {
     use(std::make_unique<OrvelTerminal>());
     useBroker(QStringLiteral("T1"), true);
@@ -581,13 +586,91 @@ TEST_P(DailyRead, DISABLED_OrvelADoubleTapRightAfterADropAtTheAcknowledgementIsK
         EXPECT_TRUE(terminal->cleared()) << "the terminal took the acknowledgement";
         terminal->record(twin);
         terminal->publish();
-        held << QStringLiteral("%1|%2|0%3")
-                    .arg(twin.card, twin.when.addSecs(1).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
-                    .arg(twin.operation);
         EXPECT_EQ(read(), 0) << log.toStdString();
         expectEveryPunchOnce("a double tap right after a drop at the acknowledgement");
         EXPECT_TRUE(terminal->cleared());
+        EXPECT_EQ(count(QStringLiteral("OdlozeneZaznamy"), QStringLiteral("Karta = :k and KodOperace = :op and DatumCas = :t"),
+                        {twin.card, QString::number(twin.operation),
+                         twin.when.toString(QStringLiteral("d.M.yyyy H:mm:ss"))}),
+                  1);
+        EXPECT_EQ(count(QStringLiteral("OdlozeneZaznamy")), run + 1);
+        EXPECT_TRUE(log.contains(QStringLiteral("Záznam z terminálu T1 je odložen: shoduje se s posledním záznamem "
+                                                "nepotvrzeného čtení, v docházce je jednou.")))
+            << log.toStdString();
+        EXPECT_TRUE(finalMessage.contains(QStringLiteral("Záznamů mimo docházku: 1 (odloženo 1,")))
+            << finalMessage.toStdString();
     }
+}
+
+// Through a broker the line drops once the reader asked past a record the
+// terminal kept, and another person passes before the next read: the
+// terminal holds one more than had it kept the record with nobody passing.
+// Its record first is that one, or a tap just like it right after the
+// terminal let it go: in the attendance once, never twice with a notice. The
+// last record of the count, asked past once the read took long enough for its
+// stamp to pass, is a repeat for certain, with no copy aside.
+TEST_P(DailyRead, OrvelABrokerDropBeforeAnotherPersonPassesStoresTheRecordOnce)
+{
+    auto orvel = std::make_unique<OrvelTerminal>();
+    OrvelSimulator &sim = orvel->sim;
+    use(std::move(orvel));
+    useBroker(QStringLiteral("T1"), true);
+    exec(QStringLiteral("update Terminal set Parametry = 'Comm timeout=3000\rComm attempts=5' where Kod = 'T1'"));
+    using Fault = kvorix::testkit::TTestBroker::Fault;
+    for (const bool slow : {false, true}) {
+        SCOPED_TRACE(slow ? "asked past the last once its stamp had passed" : "asked past at once");
+        const int aside = count(QStringLiteral("OdlozeneZaznamy"));
+        // A stamp with seconds, of a clock that keeps them.
+        punch(3, false, 7);
+        // Asked past the last record three answers of 0.8 s after the count.
+        OrvelFaults faults;
+        faults.replyDelay = std::chrono::milliseconds(slow ? 800 : 0);
+        sim.setFaults(faults);
+        broker->setFault(Fault::DropMidReply, slow ? QStringLiteral("endHistoryReceiving")
+                                                   : QStringLiteral("receiveOfHistoryRecord"),
+                         slow ? 0 : 2);
+        EXPECT_NE(read(), 0) << log.toStdString();
+        sim.setFaults(OrvelFaults{});
+        // The next person in turn, another than the record's.
+        punch(1);
+        EXPECT_EQ(read(), 0) << log.toStdString();
+        EXPECT_FALSE(log.contains(QStringLiteral("Možné opakování"))) << log.toStdString();
+        expectEveryPunchOnce("another person passed after the drop");
+        EXPECT_EQ(count(QStringLiteral("OdlozeneZaznamy")), slow ? aside : aside + 1) << log.toStdString();
+    }
+}
+
+// A card shown twice within a second before the read: the line drops through
+// a broker once the terminal let the first go, however long the read took,
+// and another person passes. The twin comes first at the next read, just as
+// the first would had the terminal kept it: never dropped as a repeat, it is
+// kept aside, the punch in the attendance once.
+TEST_P(DailyRead, OrvelATwinBehindTheRecordAskedPastWhenTheLineDroppedIsNeverDropped)
+{
+    auto orvel = std::make_unique<OrvelTerminal>();
+    OrvelSimulator &sim = orvel->sim;
+    use(std::move(orvel));
+    useBroker(QStringLiteral("T1"), true);
+    exec(QStringLiteral("update Terminal set Parametry = 'Comm timeout=3000\rComm attempts=5' where Kod = 'T1'"));
+    punch(2, false, 7);
+    const int last = punched - 1;
+    const Punch twin{terminal->card(1 + last % persons),
+                     QDateTime(QDate(2024, 3, 5), QTime(6, 0, 7)).addSecs(60 * last), 1 + last % 2};
+    terminal->record(twin);
+    punch(1, false, 7);
+    // Asked past the second record two answers of 1.2 s after the count.
+    OrvelFaults faults;
+    faults.replyDelay = std::chrono::milliseconds(1200);
+    sim.setFaults(faults);
+    broker->setFault(kvorix::testkit::TTestBroker::Fault::DropAfterCall, QStringLiteral("receiveOfHistoryRecord"), 2);
+    EXPECT_NE(read(), 0) << log.toStdString();
+    sim.setFaults(OrvelFaults{});
+    punch(1);
+    EXPECT_EQ(read(), 0) << log.toStdString();
+    expectEveryPunchOnce("the twin came first");
+    EXPECT_EQ(count(QStringLiteral("OdlozeneZaznamy"), QStringLiteral("Karta = :k and KodOperace = :op and DatumCas = :t"),
+                    {twin.card, QString::number(twin.operation), twin.when.toString(QStringLiteral("d.M.yyyy H:mm:ss"))}),
+              1);
 }
 
 TEST_P(DailyRead, Tarnik)

@@ -332,7 +332,8 @@ QStringList texts(const std::vector<THeldRecord> &records)
                       .arg(h.record.timeStamp, 0, 'g', 17)
                       .arg(h.record.received, 0, 'g', 17)
                       .arg(QLatin1String(h.state == THeldRecord::Stored ? "stored" : h.state == THeldRecord::Tried ? "tried" : "waiting"),
-                           QLatin1String(h.inTerminal ? "" : " out"), h.record.origin.mail)
+                           QLatin1String(h.inTerminal ? "" : " out") + QLatin1String(h.record.copyInDoubt ? " aside" : ""),
+                           h.record.origin.mail)
                       .arg(h.record.origin.copy);
     return result;
 }
@@ -352,6 +353,8 @@ TEST(HistorySpool, RecordsOutliveTheReadWholeWithWhatBecameOfThem)
                                         held("Žluťoučký", "", 1.0 / 3), held("T1", "C1", 45356.25)};
     records[1].record.operationID = QStringLiteral("back\\slash");
     records[2].record.operationID = QString(256, u'x');
+    // A copy in doubt, to be kept aside.
+    records[2].record.copyInDoubt = true;
     records[3].record.timeStamp += 1.0 / 86400;
     // The second line of a double tap in a mail.
     records[3].record.origin = {QString(64, u'c'), 2};
@@ -369,11 +372,11 @@ TEST(HistorySpool, RecordsOutliveTheReadWholeWithWhatBecameOfThem)
         spool.noteStored({1, 0});
         // The driver was asked past the first and the third, and the terminal
         // refused to take the third (it kept it); past the fourth when the
-        // terminal held 7 records if it kept it.
+        // terminal held 7 records if it kept it, once its stamp had passed.
         spool.noteAskedPast(0);
         spool.noteAskedPast(2);
         spool.noteKept(2);
-        spool.noteAskedPast(3, 7);
+        spool.noteAskedPast(3, 7, true);
         spool.sync();
         EXPECT_EQ(QFileInfo(path).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteOther), 0);
         EXPECT_EQ(QFileInfo(THistorySpool::folder()).permissions() & (QFile::ReadOther | QFile::ExeOther), 0);
@@ -390,6 +393,8 @@ TEST(HistorySpool, RecordsOutliveTheReadWholeWithWhatBecameOfThem)
         EXPECT_FALSE(spool.leftOver()[2].askedPast);
         EXPECT_TRUE(spool.leftOver()[3].askedPast);
         EXPECT_EQ(spool.leftOver()[3].keptCount, std::optional(7));
+        EXPECT_TRUE(spool.leftOver()[3].stampPassed);
+        EXPECT_FALSE(spool.leftOver()[0].stampPassed);
         records[2].inTerminal = false;
         spool.keepOnly({records[2], spool.leftOver()[3]}, {});
     }
@@ -398,6 +403,7 @@ TEST(HistorySpool, RecordsOutliveTheReadWholeWithWhatBecameOfThem)
         THistorySpool spool(QStringLiteral("T1"), kDatabase + QStringLiteral(";User ID=JAN"));
         EXPECT_EQ(texts(spool.leftOver()), texts({records[2], records[3]}));
         EXPECT_EQ(spool.leftOver()[1].keptCount, std::optional(7)) << "kept when the spool is written anew";
+        EXPECT_TRUE(spool.leftOver()[1].stampPassed);
         EXPECT_TRUE(THistorySpool(QStringLiteral("T2"), kDatabase).leftOver().empty());
         spool.keepOnly({}, {});
     }

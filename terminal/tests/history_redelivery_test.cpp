@@ -123,6 +123,8 @@ QString verdictText(const TRedeliveryVerdict &verdict)
     switch (verdict.kind) {
     case TRedeliveryVerdict::New: return QStringLiteral("new");
     case TRedeliveryVerdict::PossibleRepeat: return QStringLiteral("told");
+    case TRedeliveryVerdict::CopyInDoubt:
+        return QStringLiteral("aside %1/%2").arg(verdict.listed->read).arg(verdict.listed->position);
     case TRedeliveryVerdict::Repeat: break;
     }
     return QStringLiteral("again %1/%2").arg(verdict.listed->read).arg(verdict.listed->position);
@@ -220,7 +222,11 @@ TEST(HistoryRedelivery, WhatEachRecordOfTheNextReadIs)
 
 // A record the driver was asked past when the line dropped: the count the
 // next read announces tells whether the terminal kept it, against the count
-// it would hold then had it kept it and nobody passed.
+// it would hold then had it kept it and nobody passed. As many or more is
+// also what a terminal holds that let it go before a passage just like it:
+// an equal record first is a copy kept aside, the listed one stays stored
+// once, unless it was the last of the count and its stamp had passed when
+// the driver was asked past it.
 TEST(HistoryRedelivery, TheTerminalsCountTellsWhetherItKeptTheRecordAskedPast)
 {
     const struct {
@@ -228,11 +234,25 @@ TEST(HistoryRedelivery, TheTerminalsCountTellsWhetherItKeptTheRecordAskedPast)
         std::optional<int> keptCount, announced;
         bool newerReadOfAnother;
         QStringList incoming, expected;
+        // Asked past once its stamp had passed on the terminal.
+        bool stampPassed = false;
     } cases[] = {
-        {"as many: it kept it", 3, 3, false, {"C2", "D3"}, {"again a/1", "new"}},
+        {"as many: kept it, or let it go before a double tap", 3, 3, false, {"C2", "D3"}, {"aside a/1", "new"}},
+        {"as many, the last of the count asked past once its stamp had passed: no tap since carries it, it kept it",
+         1, 1, false, {"C2", "D3"}, {"again a/1", "new"}, true},
+        {"as many, its stamp passed, records behind it: the one next may be its twin", 3, 3, false, {"C2", "D3"},
+         {"aside a/1", "new"}, true},
+        {"as many, another record first: it let it go and someone passed", 3, 3, false, {"D3"}, {"new"}},
         {"one fewer: it let it go, and the equal record is a second punch", 3, 2, false, {"C2"}, {"new"}},
+        {"one fewer, its stamp passed: a second punch all the same", 3, 2, false, {"C2"}, {"new"}, true},
         {"let go, another record first", 3, 2, false, {"D3"}, {"new"}},
-        {"more: people passed, nobody can tell", 3, 4, false, {"C2"}, {"told"}},
+        {"more: kept it and people passed, or let it go before a double tap and people passed", 3, 4, false,
+         {"C2", "D3"}, {"aside a/1", "new"}},
+        {"more, the last of the count, its stamp passed: it kept it, and people passed since", 1, 3, false,
+         {"C2", "D3"}, {"again a/1", "new"}, true},
+        {"more, its stamp passed, records behind it: the one next may be its twin", 3, 5, false, {"C2", "D3"},
+         {"aside a/1", "new"}, true},
+        {"more, another record first: someone passed", 3, 4, false, {"D3"}, {"new"}, true},
         {"no count noted", std::nullopt, 3, false, {"C2"}, {"told"}},
         {"no count announced", 3, std::nullopt, false, {"C2"}, {"told"}},
         {"a newer read of another account may have taken records", 3, 3, true, {"C2"}, {"told"}},
@@ -241,6 +261,7 @@ TEST(HistoryRedelivery, TheTerminalsCountTellsWhetherItKeptTheRecordAskedPast)
         SCOPED_TRACE(c.what);
         std::vector<THeldRecord> spool = spoolOf({{"a", 0, "A0"}, {"a", 1, "C2", Stored, true}});
         spool.back().keptCount = c.keptCount;
+        spool.back().stampPassed = c.stampPassed;
         std::vector<Db> reads{{"a", 1, {{0, "A0"}, {1, "C2"}}}};
         if (c.newerReadOfAnother)
             reads.push_back({"b", 2});

@@ -283,11 +283,11 @@ TEST_P(LostRecords, DoubleTapsAtTheEdgeOfARefusedReadAreEachStoredOnce)
 // A terminal that lets a record go as the next is asked for, or as the read
 // ends: the read asked it to end (the confirmation failed on the way), so the
 // terminal may have let the last record go, and what it offers first next
-// may be another punch just like it. Someone passed since, so its count
-// cannot tell: it is stored and told, never dropped. What the terminal
-// delivers again is what its driver declares, whatever the driver's file is
-// named.
-TEST_P(LostRecords, ARecordThatMayHaveLeftTheTerminalIsStoredAndToldAsAPossibleRepeat)
+// may be another punch just like it. Someone passed since, and its count
+// cannot tell: the punch is in the attendance once and the copy kept aside,
+// never dropped, never stored twice. What the terminal delivers again is what
+// its driver declares, whatever the driver's file is named.
+TEST_P(LostRecords, ARecordThatMayHaveLeftTheTerminalIsStoredOnceAndItsCopyKeptAside)
 {
     const QString punches =
         recordLines({{QStringLiteral("T1"), QStringLiteral("C0000"), QStringLiteral("01"), at(8, 0)},
@@ -304,6 +304,7 @@ TEST_P(LostRecords, ARecordThatMayHaveLeftTheTerminalIsStoredAndToldAsAPossibleR
         exec(QStringLiteral("update Terminal set Driver = :d"), {driver});
         exec(QStringLiteral("delete from PuvodniDochazka"));
         exec(QStringLiteral("delete from SYS_LOG"));
+        exec(QStringLiteral("delete from OdlozeneZaznamy"));
         QFile::remove(confirmPath());
         setParams(QStringLiteral("T1"), punches + QStringLiteral("\r\nForgetOnNext=1\r\nFail=endHistoryReceiving"));
         EXPECT_EQ(read(), 1);
@@ -316,17 +317,20 @@ TEST_P(LostRecords, ARecordThatMayHaveLeftTheTerminalIsStoredAndToldAsAPossibleR
                          {QStringLiteral("T1"), QStringLiteral("C0000"), QStringLiteral("01"), at(8, 5)}});
         setParams(QStringLiteral("T1"), passedSince + QStringLiteral("\r\nForgetOnNext=1"));
         EXPECT_EQ(read(), 0) << log.toStdString();
-        EXPECT_EQ(count(QStringLiteral("PuvodniDochazka"), QStringLiteral("Karta = 'C0001'")), 2);
-        EXPECT_EQ(stored(), 4);
-        const QString told = QStringLiteral("Možné opakování záznamu: terminál T1, karta C0001, %1")
-                                 .arg(QDateTime(QDate(2024, 3, 5), QTime(8, 0, 1)).toString(QStringLiteral("d.M.yyyy H:mm:ss")));
-        EXPECT_TRUE(log.contains(told)) << log.toStdString();
-        EXPECT_EQ(count(QStringLiteral("SYS_LOG"), QStringLiteral("GCategory = 'TERMINAL' and GDecription = :d"), {told}), 1);
+        EXPECT_EQ(count(QStringLiteral("PuvodniDochazka"), QStringLiteral("Karta = 'C0001'")), 1);
+        EXPECT_EQ(stored(), 3);
+        EXPECT_EQ(count(QStringLiteral("OdlozeneZaznamy"), QStringLiteral("Karta = 'C0001'")), 1);
+        EXPECT_FALSE(log.contains(QStringLiteral("Možné opakování"))) << log.toStdString();
+        EXPECT_TRUE(log.contains(QStringLiteral("Záznam z terminálu T1 je odložen: shoduje se s posledním záznamem "
+                                                "nepotvrzeného čtení, v docházce je jednou.")))
+            << log.toStdString();
     }
 }
 
 // The same with nobody passing since: the terminal's count says it kept the
-// record, so it is a repeat, stored once and told as nothing.
+// record, or let it go before a double tap just like it (which only the time
+// the read took can rule out). It is in the attendance once, told as no
+// possible repeat; a copy in doubt waits aside.
 TEST_P(LostRecords, ARecordAskedPastThatTheTerminalsCountSaysItKeptIsStoredOnce)
 {
     const QString punches =
@@ -340,6 +344,7 @@ TEST_P(LostRecords, ARecordAskedPastThatTheTerminalsCountSaysItKeptIsStoredOnce)
     EXPECT_EQ(stored(), 2);
     EXPECT_EQ(confirmed(), 2);
     EXPECT_FALSE(log.contains(QStringLiteral("Možné opakování"))) << log.toStdString();
+    EXPECT_LE(count(QStringLiteral("OdlozeneZaznamy"), QStringLiteral("Karta = 'C0001'")), 1);
 }
 
 // Reads of one account stopped right after the terminal delivered its last
