@@ -279,7 +279,10 @@ protected:
         case Way::Terminated:
         case Way::Killed:
         case Way::TakenOver:
-            m_terminal->answerSlowly(true);
+            // A tenth of a second an answer: the read still runs when the
+            // test ends it, however busy the machine (at a hundredth, a test
+            // held up for a second ended a read that had already ended).
+            m_terminal->answerAfter(100);
             m_first = reader(ownAccount(), {QStringLiteral("--watch"), QStringLiteral("--every"), QStringLiteral("1s")});
             ASSERT_TRUE(waitUntil([this] { return spooled() >= 10; }, 30000)) << said().toStdString();
             if (way == Way::Terminated) {

@@ -492,7 +492,7 @@ TEST_P(UnattendedReaderJourney, TheReaderKeepsEveryTerminalEmptyBesideTheProgram
         THistorySpool held(QStringLiteral("1ORVEL"), module->connection().connectionString());
         EXPECT_FALSE(held.leftOver().empty());
         for (const THeldRecord &record : held.leftOver())
-            EXPECT_EQ(record.state, THeldRecord::Stored) << "what was taken is stored";
+            EXPECT_EQ(record.state, THeldRecord::Stored) << "what was taken is stored: " << said().toStdString();
     }
     orvel.answerSlowly(false);
     lastRoundStoresEveryPunchOnce("the reader stopped");
