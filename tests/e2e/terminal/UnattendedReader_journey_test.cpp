@@ -695,16 +695,18 @@ TEST_P(UnattendedReaderJourney, RecordsOfAKilledReadShowOnEveryComputersPanel)
 }
 
 // A line that goes on sending after the Tarnik terminal's answer broke off
-// (another device, a floating RS-485 line), a byte every 200 ms: a read of it
-// ends by the answer's deadline, and SIGTERM ends the reader within 5 s while
-// it is in such a read, every punch kept for the next read. SIGHUP and SIGINT
-// end it alike: the same lines, the same rows of the event log.
+// (another device, a floating RS-485 line): a read of it ends once the text
+// is longer than any answer (a byte every 100 ms: well within the answer's
+// 10 s however busy the machine), and SIGTERM ends the reader within 5 s while
+// it is in such a read (a byte every 200 ms), every punch kept for the next
+// read. SIGHUP and SIGINT end it alike: the same lines, the same rows of the
+// event log.
 TEST_P(UnattendedReaderJourney, ALineThatSendsWithoutAnEndNeitherHoldsAReadNorTheStop)
 {
     setUpTerminals(nullptr);
     punch(3);
     SimulatedFamily &tarnik = *m_terminals[1].family;
-    tarnik.sendsWithoutEnd(true, 200);
+    tarnik.sendsWithoutEnd(true, 100);
     QElapsedTimer took;
     took.start();
     QString output;
@@ -718,6 +720,7 @@ TEST_P(UnattendedReaderJourney, ALineThatSendsWithoutAnEndNeitherHoldsAReadNorTh
         << output.toStdString();
     EXPECT_EQ(tarnik.punchesLeft(), 3);
 
+    tarnik.sendsWithoutEnd(true, 200);
     std::map<int, QStringList> rows;
     for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
         const QString name = QStringLiteral("SIG") + QLatin1String(sigabbrev_np(signal));
