@@ -6,6 +6,7 @@
 // restored ones (never fewer, never a half), and the next start clears what
 // the killed run left behind.
 
+#include "BackupTestSupport.h"
 #include "Compress.h"
 #include "DbTestDatabase.h"
 #include "SQLiteHandle.h"
@@ -380,13 +381,7 @@ protected:
         const QString target = dir.filePath(QStringLiteral("unpacked"));
         QDir(target).removeRecursively();
         QDir().mkpath(target);
-        TCompressionManager m;
-        m.ArchiveFileName = archive;
-        m.Directory = target;
-        m.RestorePaths = false;
-        m.OverwriteWithoutAsking = true;
-        m.decompress();
-        QFile f(target + QLatin1Char('/') + m.Comment);
+        QFile f(unpackedBackup(archive, target));
         f.open(QIODevice::ReadOnly);
         return f.readAll();
     }

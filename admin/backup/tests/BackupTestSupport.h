@@ -2,9 +2,11 @@
 // What the backup tests share: message boxes answered and recorded, a host
 // whose roster and upgrade the test controls, and small file helpers.
 
+#include "Compress.h"
 #include "GMessags.h"
 #include "TBackupHost.h"
 
+#include <QDir>
 #include <QFile>
 #include <QStringList>
 #include <deque>
@@ -56,4 +58,16 @@ inline void writeBytes(const QString &path, const QByteArray &bytes)
     QFile f(path);
     f.open(QIODevice::WriteOnly);
     f.write(bytes);
+}
+
+// The file an archive holds (the one its comment names), unpacked into the folder.
+inline QString unpackedBackup(const QString &archive, const QString &folder)
+{
+    TCompressionManager unpack;
+    unpack.ArchiveFileName = archive;
+    unpack.Directory = folder;
+    unpack.RestorePaths = false;
+    unpack.OverwriteWithoutAsking = true;
+    unpack.decompress();
+    return QDir(folder).filePath(unpack.Comment);
 }

@@ -154,18 +154,6 @@ private:
     QString m_error;
 };
 
-// The backup file an archive holds, unpacked into the folder.
-QString unpackedBackup(const QString &archive, const QString &folder)
-{
-    TCompressionManager unpack;
-    unpack.ArchiveFileName = archive;
-    unpack.Directory = folder;
-    unpack.RestorePaths = false;
-    unpack.OverwriteWithoutAsking = true;
-    unpack.decompress();
-    return QDir(folder).filePath(unpack.Comment);
-}
-
 } // namespace
 
 TEST_P(DatabaseBackupTest, BackupWhileAnotherConnectionWritesThenRestore)
