@@ -229,22 +229,9 @@ std::optional<THistoryRedeliveryJudge::THeld> THistoryRedeliveryJudge::stillHeld
             const std::optional<size_t> place = listingOf(left->read, left->position);
             if (!place)
                 return std::nullopt;
-            bool askedPast = left->askedPast;
-            // Nothing happened to the terminal since but what people did:
-            // fewer records than it would hold had it kept the record, it
-            // let it go. Else it kept it, or let it go and the record next
-            // is just like it: one behind it in the count (a double tap
-            // before the read), or the first passage since, whoever passed
-            // after. No passage carries its stamp once that had passed; of
-            // the last record of the count, none was behind it.
-            if (left->own && askedPast && certain && left->keptCount && m_announced) {
-                if (*m_announced < *left->keptCount)
-                    return THeld{*place, false, true};
-                if (!left->stampPassed || *left->keptCount != 1)
-                    return THeld{*place, true, false, true};
-                askedPast = false;
-            }
-            return THeld{*place, certain && !askedPast};
+            if (left->own && left->askedPast && certain && left->keptCount && m_announced)
+                return counted(*place, *left->keptCount, left->stampPassed);
+            return THeld{*place, certain && !left->askedPast};
         }
         // Another spool's read: what its row says, and what it committed.
         if (read->lastStays == TUnconfirmedReads::kRepeatStays)
@@ -265,9 +252,27 @@ std::optional<THistoryRedeliveryJudge::THeld> THistoryRedeliveryJudge::stillHeld
             certain = false;
             continue;
         }
+        if (const std::optional<TKeptCount> &asked = read->lastAskedPast;
+            asked && asked->position == position && certain && m_announced)
+            return counted(*found, asked->keptCount, asked->stampPassed);
         return THeld{*found, certain && read->lastStays == position};
     }
     return std::nullopt;
+}
+
+THistoryRedeliveryJudge::THeld THistoryRedeliveryJudge::counted(size_t place, int keptCount, bool stampPassed) const
+{
+    // Nothing happened to the terminal since but what people did: fewer
+    // records than it would hold had it kept the record, it let it go. Else
+    // it kept it, or let it go and the record next is just like it: one
+    // behind it in the count (a double tap before the read), or the first
+    // passage since, whoever passed after. No passage carries its stamp once
+    // that had passed; of the last record of the count, none was behind it.
+    if (*m_announced < keptCount)
+        return THeld{place, false, true};
+    if (!stampPassed || keptCount != 1)
+        return THeld{place, true, false, true};
+    return THeld{place, true};
 }
 
 TRedeliveryVerdict THistoryRedeliveryJudge::judgeLast(const QString &key)
@@ -352,12 +357,23 @@ TLeftToLaterReads leftToLaterReads(const std::vector<THeldRecord> &spool, const 
     return left;
 }
 
-std::optional<int> stayOf(const TSpoolRead &read, const std::vector<THeldRecord> &spool)
+std::optional<TReadStay> stayOf(const TSpoolRead &read, const std::vector<THeldRecord> &spool)
 {
     if (read.rule != THistoryRedelivery::LastTaken)
         return std::nullopt;
     const std::optional<TLeftHeld> left = leftHeldBy(spool, read);
-    if (!left || left->askedPast)
+    if (!left)
         return std::nullopt;
-    return left->own ? left->position : TUnconfirmedReads::kRepeatStays;
+    if (!left->askedPast)
+        return left->own ? left->position : TUnconfirmedReads::kRepeatStays;
+    if (left->own && left->keptCount)
+        return TKeptCount{left->position, *left->keptCount, left->stampPassed};
+    return std::nullopt;
+}
+
+bool stayKnown(const TUnconfirmedRead &read, const TReadStay &stay)
+{
+    if (const int *position = std::get_if<int>(&stay))
+        return read.lastStays == *position;
+    return read.lastAskedPast == std::get<TKeptCount>(stay);
 }

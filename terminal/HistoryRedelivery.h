@@ -20,7 +20,8 @@
 //  - the database (UnconfirmedReads.h): the reads the terminal was not told
 //    of in their order, the records each committed by place, what the next
 //    read of another spool found first, and what of a read stays in the
-//    terminal (PosledniZustava).
+//    terminal (PosledniZustava) or what the count said when the driver was
+//    asked past its record taken last.
 //
 // A record delivered again is told by its place, never by its data alone (a
 // card shown twice within the stamp's resolution gives two equal records):
@@ -38,7 +39,8 @@
 //    or for another account's read its row says the record stays; else, with
 //    equal data, it is a new punch told as a possible repeat. A record the
 //    driver was asked past (a line that dropped then) is told by the
-//    terminal's count, as the driver tells it on its line: fewer than the
+//    terminal's count, as the driver tells it on its line, whichever spool
+//    took it (its row holds what the count said then): fewer than the
 //    terminal holds had it kept the record and nobody passed, it let it go
 //    and the record is a second punch just like it. As many or more, it kept
 //    it (and people passed since, when more), unless it let it go and the
@@ -65,6 +67,7 @@
 #include <QHash>
 #include <deque>
 #include <optional>
+#include <variant>
 #include <vector>
 
 class THistoryRedeliveryJudge {
@@ -109,6 +112,10 @@ private:
         bool byCount = false;
     };
     std::optional<THeld> stillHeld() const;
+    // What the terminal's count at this read's start says of the record at
+    // place, which the driver was asked past when the terminal would hold
+    // keptCount records had it kept it.
+    THeld counted(size_t place, int keptCount, bool stampPassed) const;
 
     const THistoryRedelivery m_rule;
     const std::optional<int> m_announced;
@@ -131,9 +138,14 @@ private:
 TLeftToLaterReads leftToLaterReads(const std::vector<THeldRecord> &spool, const std::vector<TSpoolRead> &spoolReads,
                                    const std::vector<TUnconfirmedRead> &reads, THistoryRedelivery rule);
 
-// What of the read stays in the terminal once it ended unconfirmed, as
-// PosledniZustava says it: the place of its record taken last, or
-// TUnconfirmedReads::kRepeatStays when it took no record of its own and
-// kept the one it found first (delivered again); none when the driver was
-// asked past it, or the terminal delivers the whole transfer again.
-std::optional<int> stayOf(const TSpoolRead &read, const std::vector<THeldRecord> &spool);
+// What of the read stays in the terminal once it ended unconfirmed, as its
+// row in NepotvrzenaCteni says it: the place of its record taken last
+// (PosledniZustava), or TUnconfirmedReads::kRepeatStays when it took no
+// record of its own and kept the one it found first (delivered again); or,
+// when the driver was asked past its record taken last, what the terminal's
+// count told then. None when nothing of it is known, or the terminal delivers
+// the whole transfer again.
+using TReadStay = std::variant<int, TKeptCount>;
+std::optional<TReadStay> stayOf(const TSpoolRead &read, const std::vector<THeldRecord> &spool);
+// The read's row says that already.
+bool stayKnown(const TUnconfirmedRead &read, const TReadStay &stay);

@@ -336,7 +336,15 @@ THistoryReadOutcome readHistory(TTerminalDriverInterface &driver, int handle, in
             // Only while this copy still holds the terminal.
             reception.checkLease();
             reception.askingPast(answered);
-            driver.endHistoryReceiving(handle);
+            try {
+                driver.endHistoryReceiving(handle);
+            } catch (...) {
+                // Whether the terminal took it is not known: what the count
+                // said, for whichever reader comes next.
+                if (!reception.leaseLost())
+                    reception.endsKeepingTheLast();
+                throw;
+            }
             reception.confirmed();
             outcome.confirmed = true;
         } else if (!reception.leaseLost()) {

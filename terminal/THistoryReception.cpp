@@ -238,11 +238,16 @@ void THistoryReception::leaveToLaterReads()
         m_spool.keepOnly(leftOverRecords(), m_spoolReads);
 }
 
-bool THistoryReception::tellStay(const QString &read, int stays, bool needed)
+bool THistoryReception::tellStay(const QString &read, const TReadStay &stay, bool needed)
 {
     try {
         if (needed)
-            inTransaction(m_connection, [&] { TUnconfirmedReads::lastStays(m_connection, m_terminal.ID, read, stays); });
+            inTransaction(m_connection, [&] {
+                if (const int *stays = std::get_if<int>(&stay))
+                    TUnconfirmedReads::lastStays(m_connection, m_terminal.ID, read, *stays);
+                else
+                    TUnconfirmedReads::lastAskedPast(m_connection, m_terminal.ID, read, std::get<TKeptCount>(stay));
+            });
     } catch (const TGException &) {
         // Told when the spool is stored again.
         m_staysUntold = true;
@@ -265,13 +270,13 @@ void THistoryReception::tellStays()
         TSpoolRead ruled = read;
         if (!ruled.rule)
             ruled.rule = m_rule;
-        const std::optional<int> stays = stayOf(ruled, leftOver);
-        if (!stays)
+        const std::optional<TReadStay> stay = stayOf(ruled, leftOver);
+        if (!stay)
             continue;
         // A read the database no longer knows, or that the terminal was
         // confirmed since, leaves nothing in the terminal to tell of.
         const TUnconfirmedRead *known = readOf(read.id);
-        read.staysTold = tellStay(read.id, *stays, known && !known->confirmedSince && known->lastStays != stays);
+        read.staysTold = tellStay(read.id, *stay, known && !known->confirmedSince && !stayKnown(*known, *stay));
     }
 }
 
@@ -544,8 +549,8 @@ void THistoryReception::endsKeepingTheLast()
 {
     if (m_readId.isEmpty())
         return;
-    if (const std::optional<int> stays = stayOf(m_read, m_held))
-        m_read.staysTold = tellStay(m_readId, *stays, true);
+    if (const std::optional<TReadStay> stay = stayOf(m_read, m_held))
+        m_read.staysTold = tellStay(m_readId, *stay, true);
 }
 
 qint64 THistoryReception::stampPassesAfterMs(TDateTime stamp)

@@ -29,8 +29,10 @@
 // later, leaves the records that the terminal delivered again to that next
 // read (which stored them). Whatever stores a spool, or ends a read
 // unconfirmed, writes what of the spool's reads stays in a terminal that
-// lets records go (PosledniZustava), for the readers of other accounts; a
-// failure leaves it to be written when the spool is stored again.
+// lets records go (PosledniZustava, or what the terminal's count said when
+// the driver was asked past the record taken last), for the readers of
+// other accounts; a failure leaves it to be written when the spool is stored
+// again.
 //
 // With a lease (TTerminalLease), every transaction that stores records and the
 // read's beginning are fenced by it, and the read may be confirmed only while
@@ -184,8 +186,8 @@ public:
     void keptWhenAskedPast();
     // The read ends unconfirmed: where every reader sees it, what of it
     // stays in a terminal that lets records go (the record taken last, when
-    // the driver was not asked past it); a failure leaves it to the spool's
-    // next storing.
+    // the driver was not asked past it, or what the count said when it was);
+    // a failure leaves it to the spool's next storing.
     void endsKeepingTheLast();
 
     // The read was confirmed to the terminal: it delivers none of the records
@@ -248,7 +250,7 @@ private:
     void tellStays();
     // One read's (written when needed), noted in the spool: answers whether
     // the database has it.
-    bool tellStay(const QString &read, int stays, bool needed);
+    bool tellStay(const QString &read, const TReadStay &stay, bool needed);
     // How many records wait in the spool, into the database for the main
     // window, when it changed; a failure waits for the next change.
     void publishWaiting();

@@ -81,9 +81,25 @@ void TUnconfirmedReads::lastStays(TConnection &connection, const QString &termin
                                   int position)
 {
     TCommand update(&connection);
-    update.setCommandText(QStringLiteral("update NepotvrzenaCteni set PosledniZustava = :position "
+    update.setCommandText(QStringLiteral("update NepotvrzenaCteni set PosledniZustava = :position, "
+                                         "PosledniPozadano = null, PosledniPocet = null, PosledniProbehl = null "
                                          "where (KodTerminalu = :code) and (Cteni = :id)"));
     bind(update, "position", position);
+    bind(update, "code", terminalCode);
+    bind(update, "id", readId);
+    update.execute();
+}
+
+void TUnconfirmedReads::lastAskedPast(TConnection &connection, const QString &terminalCode, const QString &readId,
+                                      const TKeptCount &count)
+{
+    TCommand update(&connection);
+    update.setCommandText(QStringLiteral("update NepotvrzenaCteni set PosledniZustava = null, PosledniPozadano = "
+                                         ":position, PosledniPocet = :kept, PosledniProbehl = :passed "
+                                         "where (KodTerminalu = :code) and (Cteni = :id)"));
+    bind(update, "position", count.position);
+    bind(update, "kept", count.keptCount);
+    bind(update, "passed", count.stampPassed ? 1 : 0);
     bind(update, "code", terminalCode);
     bind(update, "id", readId);
     update.execute();
@@ -98,7 +114,8 @@ std::vector<TUnconfirmedRead> TUnconfirmedReads::load(TConnection &connection, c
 {
     TCommand reads(&connection);
     reads.setCommandText(QStringLiteral("select Cteni, Poradi, Ulozeno, Potvrzeno, DalsiPrvni, DalsiZCteni, "
-                                        "DalsiPozice, PosledniZustava from NepotvrzenaCteni where (KodTerminalu = :code) order by Poradi"));
+                                        "DalsiPozice, PosledniZustava, PosledniPozadano, PosledniPocet, PosledniProbehl "
+                                        "from NepotvrzenaCteni where (KodTerminalu = :code) order by Poradi"));
     bind(reads, "code", terminalCode);
     std::vector<TUnconfirmedRead> result;
     std::map<QString, size_t> byId;
@@ -116,6 +133,8 @@ std::vector<TUnconfirmedRead> TUnconfirmedReads::load(TConnection &connection, c
             read.nextPosition = row.at(6).toInt();
         if (!row.at(7).isNull())
             read.lastStays = row.at(7).toInt();
+        if (!row.at(8).isNull() && !row.at(9).isNull())
+            read.lastAskedPast = TKeptCount{row.at(8).toInt(), row.at(9).toInt(), row.at(10).toInt() != 0};
         byId[read.id] = result.size();
         result.push_back(std::move(read));
     }

@@ -14,7 +14,10 @@
 // next is asked for, the place of the record the read took last when it
 // ended without asking past it (PosledniZustava), or -1 when it took no
 // record of its own and kept the one it found first (delivered again), which
-// leaves the terminal as the read before left it.
+// leaves the terminal as the read before left it; when it ended once the
+// driver was asked past that record, what the terminal's count told then
+// (PosledniPozadano, PosledniPocet, PosledniProbehl: TKeptCount), for the
+// next read of any spool to judge by the terminal's count at its start.
 //
 // ZaznamyNepotvrzenychCteni: the records committed from such a read, a row
 // per committed transaction of its writer (written in that very transaction),
@@ -42,6 +45,17 @@ class TConnection;
 QString deliveryKey(const QString &terminal, const QString &card, const QString &operation, TDateTime received);
 QString deliveryKey(const TPendingRecord &record);
 
+// A record taken last that the driver was asked past: its place in its read,
+// how many records the terminal holds if it kept it and nobody passed since
+// (THeldRecord::keptCount), and whether its stamp had passed on the terminal
+// then (THeldRecord::stampPassed).
+struct TKeptCount {
+    int position = -1;
+    int keptCount = 0;
+    bool stampPassed = false;
+    bool operator==(const TKeptCount &) const = default;
+};
+
 struct TUnconfirmedRead {
     QString id;
     int order = 0;
@@ -59,6 +73,8 @@ struct TUnconfirmedRead {
     // records go as the next is asked for still holds it; kRepeatStays: it
     // holds what it held before the read. None: not known.
     std::optional<int> lastStays;
+    // The driver was asked past the record it took last, and what the count said.
+    std::optional<TKeptCount> lastAskedPast;
     // Its committed records (those still listed), by place.
     std::map<int, TPendingRecord> records;
 };
@@ -86,6 +102,10 @@ public:
     // In the caller's transaction: the read ended, and the driver was not
     // asked past its record at this place (or kRepeatStays).
     static void lastStays(TConnection &connection, const QString &terminalCode, const QString &readId, int position);
+    // In the caller's transaction: the read ended once the driver was asked
+    // past the record it took last, with the terminal's count then.
+    static void lastAskedPast(TConnection &connection, const QString &terminalCode, const QString &readId,
+                              const TKeptCount &count);
     // The terminal held nothing: the reads of other spools that no read told yet learn so.
     static void noneDelivered(TConnection &connection, const QString &terminalCode, const QStringList &ownReads);
     // In the caller's transaction: these records of the read, at their places, are committed with it.

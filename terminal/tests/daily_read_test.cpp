@@ -30,6 +30,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QThread>
 #include <condition_variable>
 #include <gtest/gtest.h>
@@ -270,6 +272,27 @@ protected:
         const int result = runner.RunTerminalTask(TTerminalTaskRunner::tmReadHistory);
         log = runner.lastReporter()->GetLogText();
         finalMessage = runner.lastReporter()->GetFinalMessage();
+        return result;
+    }
+
+    // A read as another account of this computer, with a spool of its own
+    // (what it leaves there is stored by its next read, which this one
+    // makes too); then this account's next read.
+    int readAsAnotherAccount()
+    {
+        QTemporaryDir state;
+        const bool set = qEnvironmentVariableIsSet("XDG_STATE_HOME");
+        const QByteArray own = qgetenv("XDG_STATE_HOME");
+        int result = 0;
+        {
+            qputenv("XDG_STATE_HOME", state.path().toUtf8());
+            const auto back = qScopeGuard([&] { set ? qputenv("XDG_STATE_HOME", own) : qunsetenv("XDG_STATE_HOME"); });
+            result = read();
+        }
+        const QString theirs = log, theirFinal = finalMessage;
+        EXPECT_EQ(read(), 0) << "this account's next read: " << log.toStdString();
+        log = theirs;
+        finalMessage = theirFinal;
         return result;
     }
 
@@ -569,14 +592,15 @@ TEST_P(DailyRead, OrvelThroughABrokerWhoseLineDropsAfterTheRequestForTheNextReco
 // had it kept the last one, and the tap looks just like it: nothing the
 // reader learns tells the two apart. The punch is in the attendance once
 // (the tap adds no moment to it) and the copy is kept aside where nothing
-// purges it, counted in the result and told with what became of it.
+// purges it, counted in the result and told with what became of it; so
+// also when another account reads next.
 TEST_P(DailyRead, OrvelADoubleTapRightAfterADropAtTheAcknowledgementIsKeptAside)
 {
     use(std::make_unique<OrvelTerminal>());
     useBroker(QStringLiteral("T1"), true);
     using Fault = kvorix::testkit::TTestBroker::Fault;
-    for (int run = 0; run < 2; ++run) {
-        SCOPED_TRACE(run);
+    for (const bool another : {false, true}) {
+        SCOPED_TRACE(another ? "another account reads next" : "this account reads next");
         punch(3);
         const int last = punched - 1;
         const Punch twin{terminal->card(1 + last % persons), QDateTime(QDate(2024, 3, 5), QTime(6, 0)).addSecs(60 * last),
@@ -586,19 +610,20 @@ TEST_P(DailyRead, OrvelADoubleTapRightAfterADropAtTheAcknowledgementIsKeptAside)
         EXPECT_TRUE(terminal->cleared()) << "the terminal took the acknowledgement";
         terminal->record(twin);
         terminal->publish();
-        EXPECT_EQ(read(), 0) << log.toStdString();
+        EXPECT_EQ(another ? readAsAnotherAccount() : read(), 0) << log.toStdString();
+        EXPECT_FALSE(log.contains(QStringLiteral("Možné opakování"))) << log.toStdString();
+        EXPECT_TRUE(log.contains(QStringLiteral("Záznam z terminálu T1 je odložen: shoduje se s posledním záznamem "
+                                                "nepotvrzeného čtení, v docházce je jednou.")))
+            << log.toStdString();
+        EXPECT_TRUE(finalMessage.contains(QStringLiteral("Záznamů mimo docházku: 1 (odloženo 1,")))
+            << finalMessage.toStdString();
         expectEveryPunchOnce("a double tap right after a drop at the acknowledgement");
         EXPECT_TRUE(terminal->cleared());
         EXPECT_EQ(count(QStringLiteral("OdlozeneZaznamy"), QStringLiteral("Karta = :k and KodOperace = :op and DatumCas = :t"),
                         {twin.card, QString::number(twin.operation),
                          twin.when.toString(QStringLiteral("d.M.yyyy H:mm:ss"))}),
                   1);
-        EXPECT_EQ(count(QStringLiteral("OdlozeneZaznamy")), run + 1);
-        EXPECT_TRUE(log.contains(QStringLiteral("Záznam z terminálu T1 je odložen: shoduje se s posledním záznamem "
-                                                "nepotvrzeného čtení, v docházce je jednou.")))
-            << log.toStdString();
-        EXPECT_TRUE(finalMessage.contains(QStringLiteral("Záznamů mimo docházku: 1 (odloženo 1,")))
-            << finalMessage.toStdString();
+        EXPECT_EQ(count(QStringLiteral("OdlozeneZaznamy")), another ? 2 : 1);
     }
 }
 
@@ -608,7 +633,8 @@ TEST_P(DailyRead, OrvelADoubleTapRightAfterADropAtTheAcknowledgementIsKeptAside)
 // Its record first is that one, or a tap just like it right after the
 // terminal let it go: in the attendance once, never twice with a notice. The
 // last record of the count, asked past once the read took long enough for its
-// stamp to pass, is a repeat for certain, with no copy aside.
+// stamp to pass, is a repeat for certain, with no copy aside. Whichever
+// account reads next.
 TEST_P(DailyRead, OrvelABrokerDropBeforeAnotherPersonPassesStoresTheRecordOnce)
 {
     auto orvel = std::make_unique<OrvelTerminal>();
@@ -617,7 +643,9 @@ TEST_P(DailyRead, OrvelABrokerDropBeforeAnotherPersonPassesStoresTheRecordOnce)
     useBroker(QStringLiteral("T1"), true);
     exec(QStringLiteral("update Terminal set Parametry = 'Comm timeout=3000\rComm attempts=5' where Kod = 'T1'"));
     using Fault = kvorix::testkit::TTestBroker::Fault;
-    for (const bool slow : {false, true}) {
+    for (const auto &[slow, another] : {std::pair(false, false), std::pair(true, false), std::pair(false, true),
+                                        std::pair(true, true)}) {
+        SCOPED_TRACE(another ? "another account reads next" : "this account reads next");
         SCOPED_TRACE(slow ? "asked past the last once its stamp had passed" : "asked past at once");
         const int aside = count(QStringLiteral("OdlozeneZaznamy"));
         // A stamp with seconds, of a clock that keeps them.
@@ -633,7 +661,7 @@ TEST_P(DailyRead, OrvelABrokerDropBeforeAnotherPersonPassesStoresTheRecordOnce)
         sim.setFaults(OrvelFaults{});
         // The next person in turn, another than the record's.
         punch(1);
-        EXPECT_EQ(read(), 0) << log.toStdString();
+        EXPECT_EQ(another ? readAsAnotherAccount() : read(), 0) << log.toStdString();
         EXPECT_FALSE(log.contains(QStringLiteral("Možné opakování"))) << log.toStdString();
         expectEveryPunchOnce("another person passed after the drop");
         EXPECT_EQ(count(QStringLiteral("OdlozeneZaznamy")), slow ? aside : aside + 1) << log.toStdString();

@@ -257,20 +257,38 @@ TEST(HistoryRedelivery, TheTerminalsCountTellsWhetherItKeptTheRecordAskedPast)
         {"no count announced", 3, std::nullopt, false, {"C2"}, {"told"}},
         {"a newer read of another account may have taken records", 3, 3, true, {"C2"}, {"told"}},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.what);
-        std::vector<THeldRecord> spool = spoolOf({{"a", 0, "A0"}, {"a", 1, "C2", Stored, true}});
-        spool.back().keptCount = c.keptCount;
-        spool.back().stampPassed = c.stampPassed;
-        std::vector<Db> reads{{"a", 1, {{0, "A0"}, {1, "C2"}}}};
-        if (c.newerReadOfAnother)
-            reads.push_back({"b", 2});
-        THistoryRedeliveryJudge judge(Last, spool, readsOf({{"a"}}), dbOf(reads), c.announced);
-        QStringList verdicts;
-        for (const QString &incoming : c.incoming)
-            verdicts << verdictText(judge.judge(keyOf(incoming)));
-        EXPECT_EQ(verdicts, c.expected);
+    // This account's read, as its spool knows it, or another account's, as
+    // its row says what the count told.
+    for (const bool ownSpool : {true, false}) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(ownSpool ? "this account's read" : "another account's read");
+            SCOPED_TRACE(c.what);
+            std::vector<THeldRecord> spool = spoolOf({{"a", 0, "A0"}, {"a", 1, "C2", Stored, true}});
+            spool.back().keptCount = c.keptCount;
+            spool.back().stampPassed = c.stampPassed;
+            std::vector<Db> rows{{"a", 1, {{0, "A0"}, {1, "C2"}}}};
+            if (c.newerReadOfAnother)
+                rows.push_back({"b", 2});
+            std::vector<TUnconfirmedRead> reads = dbOf(rows);
+            if (!ownSpool) {
+                spool.clear();
+                if (c.keptCount)
+                    reads.front().lastAskedPast = TKeptCount{1, *c.keptCount, c.stampPassed};
+            }
+            THistoryRedeliveryJudge judge(Last, spool, readsOf(ownSpool ? std::vector<Own>{{"a"}} : std::vector<Own>{}),
+                                          reads, c.announced);
+            QStringList verdicts;
+            for (const QString &incoming : c.incoming)
+                verdicts << verdictText(judge.judge(keyOf(incoming)));
+            EXPECT_EQ(verdicts, c.expected);
+        }
     }
+    // Another account's row that tells the count of a record it took but
+    // did not commit: what it lists is not what the terminal holds.
+    std::vector<TUnconfirmedRead> reads = dbOf({{"a", 1, {{0, "A0"}, {1, "C2"}}}});
+    reads.front().lastAskedPast = TKeptCount{2, 1, true};
+    THistoryRedeliveryJudge judge(Last, {}, {}, reads, 1);
+    EXPECT_EQ(verdictText(judge.judge(keyOf(QStringLiteral("C2")))), QStringLiteral("told"));
 }
 
 // Where the read delivers again from, for the reads of other spools to learn.
@@ -348,13 +366,19 @@ TEST(HistoryRedelivery, WhatOfAReadStaysInTheTerminal)
 {
     const std::vector<THeldRecord> spool = spoolOf({{"a", 0, "A0"}, {"a", 1, "B1"}, {"c", 0, "C2", Stored, true}});
     const auto stay = [&](const Own &read) { return stayOf(readsOf({read}).front(), spool); };
-    EXPECT_EQ(stay({"a"}), std::optional(1)) << "its last, not asked past";
-    EXPECT_EQ(stay({"c"}), std::nullopt) << "asked past its last";
-    EXPECT_EQ(stay({"b", Last, "a", 1}), std::optional(RepeatStays)) << "only the record delivered again, kept";
+    EXPECT_EQ(stay({"a"}), std::optional<TReadStay>(1)) << "its last, not asked past";
+    EXPECT_EQ(stay({"c"}), std::nullopt) << "asked past its last, no count known";
+    EXPECT_EQ(stay({"b", Last, "a", 1}), std::optional<TReadStay>(RepeatStays)) << "only the record delivered again, kept";
     EXPECT_EQ(stay({"b", Last, "a", 1, true}), std::nullopt) << "only the record delivered again, asked past";
     EXPECT_EQ(stay({"d"}), std::nullopt) << "it took nothing";
     EXPECT_EQ(stay({"a", Whole}), std::nullopt) << "the whole transfer comes again anyway";
     EXPECT_EQ(stay({"a", std::nullopt}), std::nullopt) << "a read of an earlier version's spool";
+
+    std::vector<THeldRecord> counted = spoolOf({{"c", 0, "B1"}, {"c", 1, "C2", Stored, true}});
+    counted.back().keptCount = 2;
+    counted.back().stampPassed = true;
+    EXPECT_EQ(stayOf(readsOf({{"c"}}).front(), counted), std::optional<TReadStay>(TKeptCount{1, 2, true}))
+        << "asked past its last with the count";
 }
 
 } // namespace
