@@ -62,6 +62,8 @@ public:
                      TAgentStatusNotificator &reporter);
     // Of what the reads stored, what is not in the attendance as a punch.
     const THistoryReception::TOutsideAttendance &outsideAttendance() const { return m_outside; }
+    // The records the last read took that wait in the spool, not stored.
+    int keptInSpool() const { return m_keptInSpool; }
     bool SendSettings(TAgentStatusNotificator &reporter);
     bool SendOperations(TAgentStatusNotificator &reporter);
     bool SendDateTime(TAgentStatusNotificator &reporter);
@@ -152,4 +154,5 @@ private:
     TThreadedHistoryWriter::TBatchHook m_batchHook;
     const TTerminalLease *m_lease = nullptr;
     THistoryReception::TOutsideAttendance m_outside;
+    int m_keptInSpool = 0;
 };

@@ -173,6 +173,7 @@ bool TOffLineTerminal::ReadHistory(bool beforeUpload, const TOperationIDMappingL
             m_counter += reception.storedCount();
             m_terminal.m_outside += reception.outsideAttendance();
             m_terminal.m_newestStamp = reception.newestStamp();
+            m_terminal.m_keptInSpool = reception.waitingCount();
             reportReception(reception, m_reporter);
         }
         // Told with the read, and into the event log as the terminal's log messages go.
@@ -213,7 +214,9 @@ bool TOffLineTerminal::ReadHistory(bool beforeUpload, const TOperationIDMappingL
             TTaskHooks hooks(*this, reporter, recordCounter);
             const THistoryReadOutcome outcome = readHistory(*m_driver, m_handle, beforeUpload ? 5 : 1,
                                                             m_connectionString, reception, hooks, m_batchHook);
-            if (outcome.stopped)
+            // Stopped, and what it took is stored: a record the database
+            // refused meanwhile keeps the failure told.
+            if (outcome.stopped && reporter.GetAgentResult() != TAgentStatusNotificator::arError)
                 reporter.SetAgentResult(TAgentStatusNotificator::arAborted);
             stored = outcome.confirmed;
             windowOpen = false;

@@ -274,6 +274,7 @@ int TTerminalTaskRunner::runOne(int mode, const QString &terminalCode, bool show
     }
     int records = 0;
     THistoryReception::TOutsideAttendance outside;
+    int keptInSpool = 0;
     bool busy = false;
     bool uploadDone = false;
     bool uploadBegun = false;
@@ -313,6 +314,7 @@ int TTerminalTaskRunner::runOne(int mode, const QString &terminalCode, bool show
         if (!stoppedBeforeRead)
             terminal.ReadHistory(beforeUpload, operations, records, *reporter);
         outside += terminal.outsideAttendance();
+        keptInSpool = terminal.keptInSpool();
         if (reporter->StopRequested()) {
             if ((stoppedBeforeRead || beforeUpload)
                 && reporter->GetAgentResult() == TAgentStatusNotificator::arSuccess)
@@ -360,6 +362,7 @@ int TTerminalTaskRunner::runOne(int mode, const QString &terminalCode, bool show
         reporter->ShowResult();
     m_lastRecordCount = records;
     m_lastOutside = outside;
+    m_lastKeptInSpool = keptInSpool;
     m_lastBusy = busy;
     m_lastUploadDone = uploadDone;
     m_lastReporter = std::move(reporter);

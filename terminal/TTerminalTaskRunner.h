@@ -124,6 +124,8 @@ public:
     int lastRecordCount() const { return m_lastRecordCount; }
     // Of the last read's records, what is not in the attendance as a punch.
     const THistoryReception::TOutsideAttendance &lastOutsideAttendance() const { return m_lastOutside; }
+    // The records the last read took that wait in its spool, not stored.
+    int lastKeptInSpool() const { return m_lastKeptInSpool; }
     // Whether the last task found its terminal held by another copy, and
     // whether its upload (of a mode 1 to 3) went without error.
     bool lastTerminalBusy() const { return m_lastBusy; }
@@ -158,6 +160,7 @@ private:
     std::function<void(TOffLineTerminal &)> m_terminalPrepared;
     std::unique_ptr<TAgentStatusNotificator> m_lastReporter;
     int m_lastRecordCount = 0;
+    int m_lastKeptInSpool = 0;
     THistoryReception::TOutsideAttendance m_lastOutside;
     QString m_holderName;
     bool m_logEveryTask = true;

@@ -368,7 +368,9 @@ void TUnattendedReader::noteOutcome(const TRead &read, TRound &round)
     m_retryAt.erase(terminal.code);
     m_began[terminal.code] = read.began;
     const bool succeeded = read.result == TAgentStatusNotificator::arSuccess;
-    const bool stopped = !succeeded && reporter && reporter->StopRequested();
+    // Stopped with every record it took stored; a stopped read whose records
+    // the database refused is told as the failure it is.
+    const bool stopped = !succeeded && reporter && reporter->StopRequested() && runner.lastKeptInSpool() == 0;
     if (stopped && !read.boundReached) {
         m_journal.warning(gtr("%1: čtení přerušeno, program končí; přijaté záznamy jsou uloženy a terminál je předá "
                               "znovu.")

@@ -3,9 +3,11 @@
 #include <QPointer>
 #include <QSocketNotifier>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <ctime>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -13,14 +15,31 @@ namespace {
 
 int g_pipe[2] = {-1, -1};
 std::atomic<bool> g_requested{false};
+// When the first request came, by the monotonic clock, in milliseconds.
+std::atomic<long long> g_requestedAtMs{0};
 std::atomic<bool> g_watching{false};
 std::function<void()> g_work;
 QPointer<QSocketNotifier> g_notifier;
 
+long long monotonicMs()
+{
+    // clock_gettime is safe in a signal handler.
+    timespec now {};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return (long long)now.tv_sec * 1000 + now.tv_nsec / 1000000;
+}
+
+void noteRequested()
+{
+    long long none = 0;
+    g_requestedAtMs.compare_exchange_strong(none, std::max(monotonicMs(), 1LL));
+    g_requested.store(true);
+}
+
 void onTerminationSignal(int)
 {
     const int saved = errno;
-    g_requested.store(true);
+    noteRequested();
     const char byte = 't';
     [[maybe_unused]] const ssize_t written = ::write(g_pipe[1], &byte, 1);
     errno = saved;
@@ -63,7 +82,13 @@ bool terminationRequested()
 
 void requestTermination()
 {
-    g_requested.store(true);
+    noteRequested();
+}
+
+bool terminationGraceOver()
+{
+    const long long at = g_requestedAtMs.load();
+    return at != 0 && monotonicMs() - at >= kTerminationGraceMs;
 }
 
 void reclaimTerminationSignal()

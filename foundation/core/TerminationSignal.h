@@ -25,8 +25,14 @@ void watchTerminationSignal(QObject *context, std::function<void()> work);
 // requestTermination() was called).
 bool terminationRequested();
 // From another thread: the program is asked to end (the waits of the
-// libraries give up at once); nothing else is done.
+// libraries give up); nothing else is done.
 void requestTermination();
+// The waits for a lock give up once the program was asked to end this long
+// ago: the lock another connection of the program holds for a moment (its
+// last batch, its lease) is still waited for, so that what the program
+// stores as it ends is stored; a lock held longer is not.
+inline constexpr int kTerminationGraceMs = 1000;
+bool terminationGraceOver();
 // Puts the program's handlers of the signals back where a library replaced them
 // (nothing while no watch runs).
 void reclaimTerminationSignal();

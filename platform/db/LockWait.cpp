@@ -69,7 +69,7 @@ constexpr int kBusyStepMs = 10;
 
 int busyWait(void *milliseconds, int tries)
 {
-    if (terminationRequested() || qint64(tries) * kBusyStepMs >= reinterpret_cast<intptr_t>(milliseconds))
+    if (terminationGraceOver() || qint64(tries) * kBusyStepMs >= reinterpret_cast<intptr_t>(milliseconds))
         return 0;
     sqlite3_sleep(kBusyStepMs);
     return 1;
@@ -259,8 +259,8 @@ bool TLockWait::again(const EDatabaseError &refusal)
     }
     const qint64 retryAt = std::min(nowMs() + kRetryMs, m_started + timeout);
     for (;;) {
-        // A program asked to end (SIGTERM) waits for nobody.
-        if (terminationRequested() || (m_indicator && m_indicator->pulse()))
+        // A program asked to end (SIGTERM) waits for nobody past a moment.
+        if (terminationGraceOver() || (m_indicator && m_indicator->pulse()))
             giveUp(refusal);
         const qint64 now = nowMs();
         if (now >= m_started + timeout)

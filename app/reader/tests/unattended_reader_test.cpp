@@ -364,6 +364,46 @@ TEST_P(UnattendedReader, AStopEndsAReadBetweenTwoRecordsAndTheNextReadStoresEach
     EXPECT_EQ(confirmedBy(QStringLiteral("T1")), records);
 }
 
+// A stop whose last records the database refuses is no stopped read that
+// stored what it took: the journal and every panel tell the failure, with
+// the records that wait in the spool, and the next round stores them.
+TEST_P(UnattendedReader, AStoppedReadWhoseLastRecordsTheDatabaseRefusedSaysSo)
+{
+    constexpr int records = 3 * TThreadedHistoryWriter::batchSize;
+    constexpr int taken = TThreadedHistoryWriter::batchSize + 1;
+    const QString stopCame = files.filePath(QStringLiteral("stop-came"));
+    terminal(QStringLiteral("T1"), QString(), records,
+             QStringLiteral("RecordWaitsForFile=%1|%2|120\r\n").arg(taken).arg(stopCame));
+    std::unique_ptr<TUnattendedReader> rounds;
+    int batches = 0;
+    rounds = reader([&](TTerminalTaskRunner &runner) {
+        runner.setTerminalPrepared([&](TOffLineTerminal &t) {
+            t.setHistoryBatchHook([&](TConnection &, int) {
+                if (++batches > 1)
+                    throw EDatabaseError(QStringLiteral("database is locked"));
+                rounds->requestStop();
+                QFile(stopCame).open(QIODevice::WriteOnly);
+            });
+        });
+    });
+    const TUnattendedReader::TRound round = rounds->runRound();
+    EXPECT_EQ(round.failed, 1);
+    EXPECT_EQ(count(QStringLiteral("PuvodniDochazka")), TThreadedHistoryWriter::batchSize);
+    const QString said = takeLines().join(u'\n');
+    EXPECT_FALSE(said.contains(QStringLiteral("čtení přerušeno"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("<3>T1 (Terminál T1): načteno záznamů: %1").arg(TThreadedHistoryWriter::batchSize)))
+        << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("nejsou uloženy v databázi a uloží se při příštím načtení historie z "
+                                             "tohoto terminálu: 1")))
+        << said.toStdString();
+    EXPECT_TRUE(outcome(QStringLiteral("T1")).failed);
+
+    // The next round stores what waits in the spool.
+    reader()->runRound();
+    EXPECT_EQ(count(QStringLiteral("PuvodniDochazka")), taken) << takeLines().join(u'\n').toStdString();
+    EXPECT_FALSE(THistoryReception::spoolHasWork(QStringLiteral("T1"), connectionString));
+}
+
 // A read took records and could not commit them: they wait in this
 // account's spool, shown in the main window's panel with the computer and
 // the account. The reader's next round stores them whatever the terminal's

@@ -11,6 +11,10 @@
 #include "LockWait.h"
 #include "TCommand.h"
 #include "TField.h"
+#include "TerminationSignal.h"
+
+#include <future>
+#include <thread>
 
 #include <sqlite3.h>
 #include <sys/wait.h>
@@ -219,6 +223,61 @@ TEST(SQLiteLockHolder, AnotherProcessIsNamed)
     writer.close();
     for (int fd : {held[0], held[1], done[0], done[1]})
         ::close(fd);
+}
+
+// Asked to end (SIGTERM), a write still waits a moment for the lock another
+// connection holds (its last batch, its lease) and is stored; a lock held
+// past that moment is waited for no longer, however long the busy time-out.
+// In a process of its own: the request cannot be taken back.
+TEST(SQLiteLockWait, AskedToEndAWriteWaitsAMomentAndNoLonger)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("data.db"));
+    {
+        TConnection made(QStringLiteral("Provider=SQLite;Data Source=%1").arg(file));
+        made.execute(QStringLiteral("create table Zamek (Id integer not null primary key, Jmeno varchar(40))"));
+        made.execute(QStringLiteral("insert into Zamek (Id, Jmeno) values (1, 'puvodni')"));
+        made.close();
+    }
+    // Whether the write is stored while another connection holds the lock
+    // for that long, or until the write gave up.
+    const auto outcome = [&file](std::optional<int> holdMs) {
+        TConnection writer(QStringLiteral("Provider=SQLite;Data Source=%1;BusyTimeout=600000").arg(file));
+        writer.open();
+        std::promise<void> held, done;
+        std::thread holder([&] {
+            sqlite3 *db = nullptr;
+            sqlite3_open(QFile::encodeName(file).constData(), &db);
+            sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+            held.set_value();
+            if (holdMs)
+                std::this_thread::sleep_for(std::chrono::milliseconds(*holdMs));
+            else
+                done.get_future().wait();
+            sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+            sqlite3_close(db);
+        });
+        held.get_future().wait();
+        bool stored = true;
+        try {
+            writer.execute(QStringLiteral("update Zamek set Jmeno = 'zapsano' where Id = 1"));
+        } catch (const EDatabaseLocked &) {
+            stored = false;
+        }
+        if (!holdMs)
+            done.set_value();
+        holder.join();
+        return stored;
+    };
+    EXPECT_EXIT(
+        {
+            requestTermination();
+            const bool aMoment = outcome(200);
+            const bool longer = outcome(std::nullopt);
+            std::_Exit(aMoment && !longer ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 } // namespace
