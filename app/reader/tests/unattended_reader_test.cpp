@@ -78,6 +78,31 @@ protected:
         });
         return r;
     }
+    // A reader of T1, which holds stopRecords records, asked to stop while
+    // the read's first batch is written. The terminal holds the record after
+    // that batch back until the stop has come (however long the commit takes
+    // a busy server), so the read takes stopTaken. refuseLater: the database
+    // refuses every batch after the first.
+    static constexpr int stopRecords = 3 * TThreadedHistoryWriter::batchSize;
+    static constexpr int stopTaken = TThreadedHistoryWriter::batchSize + 1;
+    TUnattendedReader &stoppedInTheFirstBatch(bool refuseLater = false)
+    {
+        const QString stopCame = files.filePath(QStringLiteral("stop-came"));
+        terminal(QStringLiteral("T1"), QString(), stopRecords,
+                 QStringLiteral("RecordWaitsForFile=%1|%2|120\r\n").arg(stopTaken).arg(stopCame));
+        stopping = reader([this, stopCame, refuseLater](TTerminalTaskRunner &runner) {
+            runner.setTerminalPrepared([this, stopCame, refuseLater](TOffLineTerminal &t) {
+                t.setHistoryBatchHook([this, stopCame, refuseLater, batches = 0](TConnection &, int) mutable {
+                    if (++batches > 1 && refuseLater)
+                        throw EDatabaseError(QStringLiteral("database is locked"));
+                    stopping->requestStop();
+                    QFile(stopCame).open(QIODevice::WriteOnly);
+                });
+            });
+        });
+        return *stopping;
+    }
+    std::unique_ptr<TUnattendedReader> stopping;
     QString confirmPath(const QString &code) const { return files.filePath(QStringLiteral("confirmed-") + code); }
     int confirmedBy(const QString &code) const
     {
@@ -321,26 +346,12 @@ TEST_P(UnattendedReader, ATerminalAnotherCopyHoldsIsLeftForALaterRound)
 
 TEST_P(UnattendedReader, AStopEndsAReadBetweenTwoRecordsAndTheNextReadStoresEachOnce)
 {
-    constexpr int records = 3 * TThreadedHistoryWriter::batchSize;
-    constexpr int taken = TThreadedHistoryWriter::batchSize + 1;
-    // The terminal holds the record after the first batch back until the stop has come
-    // (however long the first batch's commit takes a busy server).
-    const QString stopCame = files.filePath(QStringLiteral("stop-came"));
-    terminal(QStringLiteral("T1"), QString(), records,
-             QStringLiteral("RecordWaitsForFile=%1|%2|120\r\n").arg(taken).arg(stopCame));
-    std::unique_ptr<TUnattendedReader> rounds;
-    // The stop comes while the first batch of records is written.
-    rounds = reader([&rounds, &stopCame](TTerminalTaskRunner &runner) {
-        runner.setTerminalPrepared([&rounds, &stopCame](TOffLineTerminal &t) {
-            t.setHistoryBatchHook([&rounds, &stopCame](TConnection &, int) {
-                rounds->requestStop();
-                QFile(stopCame).open(QIODevice::WriteOnly);
-            });
-        });
-    });
-    const TUnattendedReader::TRound round = rounds->runRound();
+    constexpr int records = stopRecords;
+    constexpr int taken = stopTaken;
+    TUnattendedReader &rounds = stoppedInTheFirstBatch();
+    const TUnattendedReader::TRound round = rounds.runRound();
     EXPECT_EQ(round.read, 0);
-    EXPECT_TRUE(rounds->stopRequested());
+    EXPECT_TRUE(rounds.stopRequested());
     EXPECT_EQ(journalNames().count(QStringLiteral("receiveOfHistoryRecord")), taken)
         << "no record asked for after the stop";
     EXPECT_EQ(count(QStringLiteral("PuvodniDochazka")), taken) << "each record taken is stored";
@@ -369,24 +380,8 @@ TEST_P(UnattendedReader, AStopEndsAReadBetweenTwoRecordsAndTheNextReadStoresEach
 // the records that wait in the spool, and the next round stores them.
 TEST_P(UnattendedReader, AStoppedReadWhoseLastRecordsTheDatabaseRefusedSaysSo)
 {
-    constexpr int records = 3 * TThreadedHistoryWriter::batchSize;
-    constexpr int taken = TThreadedHistoryWriter::batchSize + 1;
-    const QString stopCame = files.filePath(QStringLiteral("stop-came"));
-    terminal(QStringLiteral("T1"), QString(), records,
-             QStringLiteral("RecordWaitsForFile=%1|%2|120\r\n").arg(taken).arg(stopCame));
-    std::unique_ptr<TUnattendedReader> rounds;
-    int batches = 0;
-    rounds = reader([&](TTerminalTaskRunner &runner) {
-        runner.setTerminalPrepared([&](TOffLineTerminal &t) {
-            t.setHistoryBatchHook([&](TConnection &, int) {
-                if (++batches > 1)
-                    throw EDatabaseError(QStringLiteral("database is locked"));
-                rounds->requestStop();
-                QFile(stopCame).open(QIODevice::WriteOnly);
-            });
-        });
-    });
-    const TUnattendedReader::TRound round = rounds->runRound();
+    constexpr int taken = stopTaken;
+    const TUnattendedReader::TRound round = stoppedInTheFirstBatch(true).runRound();
     EXPECT_EQ(round.failed, 1);
     EXPECT_EQ(count(QStringLiteral("PuvodniDochazka")), TThreadedHistoryWriter::batchSize);
     const QString said = takeLines().join(u'\n');

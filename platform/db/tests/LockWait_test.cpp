@@ -181,18 +181,23 @@ TEST_P(LockWaitTest, WithoutWindowsTheDatabaseWaitsNoLongerThanTheTimeOut)
 
 INSTANTIATE_TEST_SUITE_P(Backends, LockWaitTest, testing::Values(Backend::SQLite, Backend::Firebird), backendName);
 
+// A database file in the folder with the table Zamek and its row.
+QString databaseWithTheRow(const QTemporaryDir &dir)
+{
+    const QString file = dir.filePath(QStringLiteral("data.db"));
+    TConnection made(QStringLiteral("Provider=SQLite;Data Source=%1").arg(file));
+    made.execute(QStringLiteral("create table Zamek (Id integer not null primary key, Jmeno varchar(40))"));
+    made.execute(QStringLiteral("insert into Zamek (Id, Jmeno) values (1, 'puvodni')"));
+    made.close();
+    return file;
+}
+
 // Another program (a process of its own) holds SQLite's write lock: the
 // failure names it by its process.
 TEST(SQLiteLockHolder, AnotherProcessIsNamed)
 {
     QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("data.db"));
-    {
-        TConnection made(QStringLiteral("Provider=SQLite;Data Source=%1").arg(file));
-        made.execute(QStringLiteral("create table Zamek (Id integer not null primary key, Jmeno varchar(40))"));
-        made.execute(QStringLiteral("insert into Zamek (Id, Jmeno) values (1, 'puvodni')"));
-        made.close();
-    }
+    const QString file = databaseWithTheRow(dir);
     int held[2], done[2];
     ASSERT_EQ(::pipe(held), 0);
     ASSERT_EQ(::pipe(done), 0);
@@ -233,13 +238,7 @@ TEST(SQLiteLockWait, AskedToEndAWriteWaitsAMomentAndNoLonger)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("data.db"));
-    {
-        TConnection made(QStringLiteral("Provider=SQLite;Data Source=%1").arg(file));
-        made.execute(QStringLiteral("create table Zamek (Id integer not null primary key, Jmeno varchar(40))"));
-        made.execute(QStringLiteral("insert into Zamek (Id, Jmeno) values (1, 'puvodni')"));
-        made.close();
-    }
+    const QString file = databaseWithTheRow(dir);
     // Whether the write is stored while another connection holds the lock
     // for that long, or until the write gave up.
     const auto outcome = [&file](std::optional<int> holdMs) {
