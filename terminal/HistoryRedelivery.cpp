@@ -230,7 +230,7 @@ std::optional<THistoryRedeliveryJudge::THeld> THistoryRedeliveryJudge::stillHeld
             if (!place)
                 return std::nullopt;
             if (left->own && left->askedPast && certain && left->keptCount && m_announced)
-                return counted(*place, *left->keptCount, left->stampPassed);
+                return counted(*place, *left->keptCount);
             return THeld{*place, certain && !left->askedPast};
         }
         // Another spool's read: what its row says, and what it committed.
@@ -254,25 +254,24 @@ std::optional<THistoryRedeliveryJudge::THeld> THistoryRedeliveryJudge::stillHeld
         }
         if (const std::optional<TKeptCount> &asked = read->lastAskedPast;
             asked && asked->position == position && certain && m_announced)
-            return counted(*found, asked->keptCount, asked->stampPassed);
+            return counted(*found, asked->keptCount);
         return THeld{*found, certain && read->lastStays == position};
     }
     return std::nullopt;
 }
 
-THistoryRedeliveryJudge::THeld THistoryRedeliveryJudge::counted(size_t place, int keptCount, bool stampPassed) const
+THistoryRedeliveryJudge::THeld THistoryRedeliveryJudge::counted(size_t place, int keptCount) const
 {
     // Nothing happened to the terminal since but what people did: fewer
     // records than it would hold had it kept the record, it let it go. Else
     // it kept it, or let it go and the record next is just like it: one
-    // behind it in the count (a double tap before the read), or the first
-    // passage since, whoever passed after. No passage carries its stamp once
-    // that had passed; of the last record of the count, none was behind it.
+    // behind it in the count (a double tap before the read), or a tap within
+    // the same second after the count was announced, which no count holds.
+    // Whether the record's stamp had passed when the driver was asked past
+    // it does not tell them apart: such a tap was made before that.
     if (*m_announced < keptCount)
         return THeld{place, false, true};
-    if (!stampPassed || keptCount != 1)
-        return THeld{place, true, false, true};
-    return THeld{place, true};
+    return THeld{place, true, false, true};
 }
 
 TRedeliveryVerdict THistoryRedeliveryJudge::judgeLast(const QString &key)

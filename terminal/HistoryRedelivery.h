@@ -45,13 +45,12 @@
 //    and the record is a second punch just like it. As many or more, it kept
 //    it (and people passed since, when more), unless it let it go and the
 //    record next is just like it (a card shown again within that second):
-//    one behind it in the count, or the first passage since. Once the
-//    record's stamp had passed on the terminal when the driver was asked
-//    past it (THeldRecord::stampPassed), no passage after can carry it, and
-//    of the last record of the count none was behind it: a repeat. Else
-//    nothing the host learns tells the two apart, so the record is a copy in
-//    doubt, kept aside while the listed one stays in the attendance once,
-//    neither doubled nor lost.
+//    one behind it in the count, or the first passage since (also a tap
+//    within that second after the count was announced, even when the stamp
+//    had passed by the time the driver was asked past it: no count holds
+//    it). Nothing the host learns tells the two apart, so the record is a
+//    copy in doubt, kept aside while the listed one stays in the attendance
+//    once, neither doubled nor lost.
 //
 // The spool's side, when it stores what earlier reads left (leftToLaterReads):
 // of those records, the ones the terminal delivered again to a later read of
@@ -115,7 +114,7 @@ private:
     // What the terminal's count at this read's start says of the record at
     // place, which the driver was asked past when the terminal would hold
     // keptCount records had it kept it.
-    THeld counted(size_t place, int keptCount, bool stampPassed) const;
+    THeld counted(size_t place, int keptCount) const;
 
     const THistoryRedelivery m_rule;
     const std::optional<int> m_announced;

@@ -87,7 +87,8 @@ struct THeldRecord {
     std::optional<int> keptCount;
     // Asked past with a count, its stamp's moment had passed on the terminal:
     // the count was announced, with the record in it, at least the stamp's
-    // resolution before. A passage made since carries a later stamp.
+    // resolution before. A passage made since carries a later stamp, but one
+    // made between the count and that moment the same: it tells no repeat.
     bool stampPassed = false;
     // The read that took it and its place there; none for a record of an
     // older version of the spool.

@@ -33,6 +33,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
+#include <atomic>
 #include <condition_variable>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -631,10 +632,10 @@ TEST_P(DailyRead, OrvelADoubleTapRightAfterADropAtTheAcknowledgementIsKeptAside)
 // terminal kept, and another person passes before the next read: the
 // terminal holds one more than had it kept the record with nobody passing.
 // Its record first is that one, or a tap just like it right after the
-// terminal let it go: in the attendance once, never twice with a notice. The
-// last record of the count, asked past once the read took long enough for its
-// stamp to pass, is a repeat for certain, with no copy aside. Whichever
-// account reads next.
+// terminal let it go: in the attendance once, never twice with a notice, the
+// copy kept aside; so also for the last record of the count asked past once
+// the read took long enough for its stamp to pass. Whichever account reads
+// next.
 TEST_P(DailyRead, OrvelABrokerDropBeforeAnotherPersonPassesStoresTheRecordOnce)
 {
     auto orvel = std::make_unique<OrvelTerminal>();
@@ -664,7 +665,65 @@ TEST_P(DailyRead, OrvelABrokerDropBeforeAnotherPersonPassesStoresTheRecordOnce)
         EXPECT_EQ(another ? readAsAnotherAccount() : read(), 0) << log.toStdString();
         EXPECT_FALSE(log.contains(QStringLiteral("Možné opakování"))) << log.toStdString();
         expectEveryPunchOnce("another person passed after the drop");
-        EXPECT_EQ(count(QStringLiteral("OdlozeneZaznamy")), slow ? aside : aside + 1) << log.toStdString();
+        EXPECT_EQ(count(QStringLiteral("OdlozeneZaznamy")), aside + 1) << log.toStdString();
+    }
+}
+
+// A double tap that straddles the read's start: the first tap is the last
+// record of the count, the second comes within the same second right after
+// the count was announced, so no count holds it. The read takes long enough
+// for that second to pass before it acknowledges the first, the terminal
+// takes the acknowledgement and the broker's line drops. The second tap comes
+// first at the next read, just as the first would had the terminal kept it:
+// never dropped as a repeat, it is kept aside, the punch in the attendance
+// once. Whichever account reads next.
+TEST_P(DailyRead, OrvelATapRightAfterTheCountAnnouncedIsNeverDroppedAfterADropAtTheAcknowledgement)
+{
+    auto orvel = std::make_unique<OrvelTerminal>();
+    OrvelSimulator &sim = orvel->sim;
+    use(std::move(orvel));
+    useBroker(QStringLiteral("T1"), true);
+    exec(QStringLiteral("update Terminal set Parametry = 'Comm timeout=3000\rComm attempts=5' where Kod = 'T1'"));
+    using Fault = kvorix::testkit::TTestBroker::Fault;
+    for (const bool another : {false, true}) {
+        SCOPED_TRACE(another ? "another account reads next" : "this account reads next");
+        const int aside = count(QStringLiteral("OdlozeneZaznamy"));
+        punch(3, false, 7);
+        const int last = punched - 1;
+        const Punch twin{terminal->card(1 + last % persons),
+                         QDateTime(QDate(2024, 3, 5), QTime(6, 0, 7)).addSecs(60 * last), 1 + last % 2};
+        // Asked past the last record three answers of 0.8 s after the count.
+        OrvelFaults faults;
+        faults.replyDelay = std::chrono::milliseconds(800);
+        sim.setFaults(faults);
+        broker->setFault(Fault::DropAfterCall, QStringLiteral("endHistoryReceiving"));
+        // The second tap once the first record is asked for: the count is announced.
+        const qsizetype linesBefore = broker->lines().size();
+        std::atomic<bool> tapped = false;
+        std::thread tap([&] {
+            for (int wait = 0; wait < 3000 && !tapped; ++wait) {
+                const QStringList lines = broker->lines();
+                for (qsizetype i = linesBefore; i < lines.size() && !tapped; ++i)
+                    if (lines[i].contains(QStringLiteral("receiveOfHistoryRecord"))) {
+                        terminal->record(twin);
+                        tapped = true;
+                    }
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+        EXPECT_NE(read(), 0) << log.toStdString();
+        tap.join();
+        ASSERT_TRUE(tapped);
+        sim.setFaults(OrvelFaults{});
+        EXPECT_EQ(sim.historyCount(), 1) << "the terminal took the first tap and holds the second";
+        EXPECT_EQ(another ? readAsAnotherAccount() : read(), 0) << log.toStdString();
+        EXPECT_FALSE(log.contains(QStringLiteral("Možné opakování"))) << log.toStdString();
+        expectEveryPunchOnce("a tap right after the count was announced");
+        EXPECT_EQ(count(QStringLiteral("OdlozeneZaznamy"), QStringLiteral("Karta = :k and KodOperace = :op and DatumCas = :t"),
+                        {twin.card, QString::number(twin.operation),
+                         twin.when.toString(QStringLiteral("d.M.yyyy H:mm:ss"))}),
+                  1);
+        EXPECT_EQ(count(QStringLiteral("OdlozeneZaznamy")), aside + 1);
     }
 }
 

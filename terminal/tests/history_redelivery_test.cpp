@@ -225,8 +225,9 @@ TEST(HistoryRedelivery, WhatEachRecordOfTheNextReadIs)
 // it would hold then had it kept it and nobody passed. As many or more is
 // also what a terminal holds that let it go before a passage just like it:
 // an equal record first is a copy kept aside, the listed one stays stored
-// once, unless it was the last of the count and its stamp had passed when
-// the driver was asked past it.
+// once, also when it was the last of the count and its stamp had passed when
+// the driver was asked past it (a tap in that second right after the count
+// was announced is in no count).
 TEST(HistoryRedelivery, TheTerminalsCountTellsWhetherItKeptTheRecordAskedPast)
 {
     const struct {
@@ -238,8 +239,8 @@ TEST(HistoryRedelivery, TheTerminalsCountTellsWhetherItKeptTheRecordAskedPast)
         bool stampPassed = false;
     } cases[] = {
         {"as many: kept it, or let it go before a double tap", 3, 3, false, {"C2", "D3"}, {"aside a/1", "new"}},
-        {"as many, the last of the count asked past once its stamp had passed: no tap since carries it, it kept it",
-         1, 1, false, {"C2", "D3"}, {"again a/1", "new"}, true},
+        {"as many, the last of the count asked past once its stamp had passed: kept it, or let it go before a tap "
+         "made right after the count", 1, 1, false, {"C2", "D3"}, {"aside a/1", "new"}, true},
         {"as many, its stamp passed, records behind it: the one next may be its twin", 3, 3, false, {"C2", "D3"},
          {"aside a/1", "new"}, true},
         {"as many, another record first: it let it go and someone passed", 3, 3, false, {"D3"}, {"new"}},
@@ -248,8 +249,8 @@ TEST(HistoryRedelivery, TheTerminalsCountTellsWhetherItKeptTheRecordAskedPast)
         {"let go, another record first", 3, 2, false, {"D3"}, {"new"}},
         {"more: kept it and people passed, or let it go before a double tap and people passed", 3, 4, false,
          {"C2", "D3"}, {"aside a/1", "new"}},
-        {"more, the last of the count, its stamp passed: it kept it, and people passed since", 1, 3, false,
-         {"C2", "D3"}, {"again a/1", "new"}, true},
+        {"more, the last of the count, its stamp passed: kept it, or let it go before a tap, and people passed", 1, 3,
+         false, {"C2", "D3"}, {"aside a/1", "new"}, true},
         {"more, its stamp passed, records behind it: the one next may be its twin", 3, 5, false, {"C2", "D3"},
          {"aside a/1", "new"}, true},
         {"more, another record first: someone passed", 3, 4, false, {"D3"}, {"new"}, true},
