@@ -60,16 +60,13 @@ struct TLeftHeld {
     bool askedPast = false;
     bool own = true; // taken by the read itself
     // Of a record taken by the read itself: how many records the terminal
-    // holds if it kept it (THeldRecord::keptCount), and whether its stamp had
-    // passed when the driver was asked past it (THeldRecord::stampPassed).
+    // holds if it kept it (THeldRecord::keptCount).
     std::optional<int> keptCount;
-    bool stampPassed = false;
 };
 std::optional<TLeftHeld> leftHeldBy(const std::vector<THeldRecord> &spool, const TSpoolRead &read)
 {
     if (const std::optional<size_t> last = lastOwnRecord(spool, read.id))
-        return TLeftHeld{read.id, spool[*last].position, spool[*last].askedPast, true, spool[*last].keptCount,
-                         spool[*last].stampPassed};
+        return TLeftHeld{read.id, spool[*last].position, spool[*last].askedPast, true, spool[*last].keptCount};
     if (!read.repeatedRead.isEmpty())
         return TLeftHeld{read.repeatedRead, read.repeatedPosition, read.repeatAskedPast, false, std::nullopt};
     return std::nullopt;
@@ -366,7 +363,7 @@ std::optional<TReadStay> stayOf(const TSpoolRead &read, const std::vector<THeldR
     if (!left->askedPast)
         return left->own ? left->position : TUnconfirmedReads::kRepeatStays;
     if (left->own && left->keptCount)
-        return TKeptCount{left->position, *left->keptCount, left->stampPassed};
+        return TKeptCount{left->position, *left->keptCount};
     return std::nullopt;
 }
 

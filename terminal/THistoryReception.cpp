@@ -489,7 +489,6 @@ void THistoryReception::start(bool threaded, TThreadedHistoryWriter::TBatchHook 
     m_held.reserve(m_held.size() + size_t(std::clamp(expected, 0, 100000)));
     loadReads();
     m_announced = expected;
-    m_announcedAt.start();
     m_judge = std::make_unique<THistoryRedeliveryJudge>(m_rule.value_or(THistoryRedelivery::WholeTransfer),
                                                         leftOverRecords(), m_spoolReads, m_reads,
                                                         expected > 0 ? std::optional(expected) : std::nullopt);
@@ -553,18 +552,6 @@ void THistoryReception::endsKeepingTheLast()
         m_read.staysTold = tellStay(m_readId, *stay, true);
 }
 
-qint64 THistoryReception::stampPassesAfterMs(TDateTime stamp)
-{
-    // The record was in the count, so made before it was announced; a
-    // passage after the request comes later by the time measured between
-    // (this computer's steady clock can only measure less than passed on the
-    // terminal), and a stamp with no seconds may be of a clock that keeps
-    // minutes. A second more for good measure.
-    const QTime time = dateTimeToQDateTime(stamp).time();
-    const bool keepsSeconds = time.isValid() && (time.second() != 0 || time.msec() != 0);
-    return keepsSeconds ? 2000 : 61000;
-}
-
 void THistoryReception::askingPast(int answered)
 {
     if (m_read.rule != THistoryRedelivery::LastTaken)
@@ -579,11 +566,9 @@ void THistoryReception::askingPast(int answered)
             // taken than announced means people passed during the read, and
             // no count can tell then.
             const int kept = m_announced - answered + 1;
-            if (m_announced > 0 && answered > 0 && kept >= 1) {
+            if (m_announced > 0 && answered > 0 && kept >= 1)
                 held.keptCount = kept;
-                held.stampPassed = m_announcedAt.elapsed() >= stampPassesAfterMs(held.record.received);
-            }
-            m_spool.noteAskedPast(int(*m_takenLast), held.keptCount, held.stampPassed);
+            m_spool.noteAskedPast(int(*m_takenLast), held.keptCount);
         } else if (!m_read.repeatedRead.isEmpty() && !m_read.repeatAskedPast) {
             // The record it found first, delivered again, may go now.
             m_read.repeatAskedPast = true;

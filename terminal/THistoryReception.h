@@ -307,12 +307,8 @@ private:
     std::unique_ptr<THistoryRedeliveryJudge> m_judge;
     // The place in m_held of this read's record taken last.
     std::optional<size_t> m_takenLast;
-    // The records the terminal announced as this read began, and since when.
+    // The records the terminal announced as this read began.
     int m_announced = 0;
-    QElapsedTimer m_announcedAt;
-    // How long after its count was announced a record's stamp has passed on
-    // the terminal (THeldRecord::stampPassed), in milliseconds.
-    static qint64 stampPassesAfterMs(TDateTime stamp);
     // The first record of the read may repeat the last one taken before: it
     // is stored and told.
     bool m_possibleRepeatFirst = false;

@@ -416,8 +416,9 @@ bool parseMergedLine(const QByteArray &line, QString &file)
 // A record's state: "t" tried or "s" stored (else waiting), "o" once it has
 // left the terminal, "a" once the driver was asked past it, with the count
 // the terminal then holds if it keeps it after it when known; "d" a copy in
-// doubt, to be kept aside (TPendingRecord::copyInDoubt); "n" its stamp's
-// moment had passed when the driver was asked past it (stampPassed).
+// doubt, to be kept aside (TPendingRecord::copyInDoubt). An "n" that an
+// earlier version wrote (the record's stamp had passed when the driver was
+// asked past it) tells nothing that decides and is read as none.
 QByteArray stateText(const THeldRecord &held)
 {
     QByteArray text = held.state == THeldRecord::Stored ? "s" : held.state == THeldRecord::Tried ? "t" : "";
@@ -430,8 +431,6 @@ QByteArray stateText(const THeldRecord &held)
     }
     if (held.record.copyInDoubt)
         text += 'd';
-    if (held.stampPassed)
-        text += 'n';
     return text;
 }
 
@@ -442,11 +441,10 @@ bool parseState(const QByteArray &text, THeldRecord &held)
     held.askedPast = false;
     held.keptCount.reset();
     held.record.copyInDoubt = false;
-    held.stampPassed = false;
     for (qsizetype i = 0; i < text.size(); ++i) {
         switch (text[i]) {
         case 'd': held.record.copyInDoubt = true; break;
-        case 'n': held.stampPassed = true; break;
+        case 'n': break;
         case 't': held.state = std::max(held.state, THeldRecord::Tried); break;
         case 's': held.state = THeldRecord::Stored; break;
         case 'o': held.inTerminal = false; break;
@@ -487,9 +485,9 @@ void placesInto(QByteArray &out, std::vector<int> places)
     }
 }
 
-// A note: "~t" (tried), "~s" (stored), "~a" (asked past), "~n" (asked past once its stamp's moment had
-// passed, after its "~a") or "~k" (kept: the terminal refused it when asked past), the places, and for tried
-// records stored at another stamp than their own "place@stamp".
+// A note: "~t" (tried), "~s" (stored), "~a" (asked past) or "~k" (kept: the terminal refused it when asked
+// past), the places, and for tried records stored at another stamp than their own "place@stamp". A "~n" that an
+// earlier version wrote after its "~a" (asked past once the stamp's moment had passed) is read and ignored.
 struct Note {
     char kind = 0;
     std::vector<std::pair<int, int>> ranges;
@@ -805,27 +803,20 @@ THistorySpool::TSpoolLines THistorySpool::readLines(const QList<QByteArray> &lin
             : nullptr;
     };
     for (const Note &note : notes) {
-        if (note.kind == 'n') {
-            for (const auto &[first, last] : note.ranges)
-                for (int place = std::max(first, 0); place <= last && size_t(place) < placed.size(); ++place)
-                    if (THeldRecord *held = at(place); held && held->askedPast)
-                        held->stampPassed = true;
+        if (note.kind == 'n')
             continue;
-        }
         if (note.kind == 'a' || note.kind == 'k') {
             for (const auto &[first, last] : note.ranges)
                 for (int place = std::max(first, 0); place <= last && size_t(place) < placed.size(); ++place)
                     if (THeldRecord *held = at(place)) {
                         held->askedPast = note.kind == 'a';
                         held->keptCount.reset();
-                        held->stampPassed = false;
                     }
             // Asked past with the count the terminal holds if it keeps it.
             for (const auto &[place, count] : note.moved)
                 if (THeldRecord *held = at(place); held && note.kind == 'a') {
                     held->askedPast = true;
                     held->keptCount = int(count);
-                    held->stampPassed = false;
                 }
             continue;
         }
@@ -1035,17 +1026,13 @@ void THistorySpool::noteStored(std::vector<int> places)
     appendLine(checked(std::move(note)));
 }
 
-void THistorySpool::noteAskedPast(int place, std::optional<int> keptCount, bool stampPassed)
+void THistorySpool::noteAskedPast(int place, std::optional<int> keptCount)
 {
     // The count goes as a place's "@": an earlier version reads the note still.
     QByteArray note = QByteArray(1, kNoteMark) + "a\t" + QByteArray::number(place);
     if (keptCount)
         note += '@' + QByteArray::number(*keptCount);
-    note = checked(note + '\t');
-    // In the same append: the two lines reach the file together.
-    if (stampPassed)
-        note += checked(QByteArray(1, kNoteMark) + "n\t" + QByteArray::number(place) + '\t');
-    appendLine(note);
+    appendLine(checked(note + '\t'));
 }
 
 void THistorySpool::noteKept(int place)

@@ -85,11 +85,6 @@ struct THeldRecord {
     // less what the read took before it). Its count at the next read tells
     // whether it kept it. None when not known.
     std::optional<int> keptCount;
-    // Asked past with a count, its stamp's moment had passed on the terminal:
-    // the count was announced, with the record in it, at least the stamp's
-    // resolution before. A passage made since carries a later stamp, but one
-    // made between the count and that moment the same: it tells no repeat.
-    bool stampPassed = false;
     // The read that took it and its place there; none for a record of an
     // older version of the spool.
     QString read;
@@ -150,9 +145,9 @@ public:
     // The records at these places are committed. Raises EHistorySpoolError.
     void noteStored(std::vector<int> places);
     // The driver is about to be asked past the record at this place, and how
-    // many records the terminal holds if it keeps it (THeldRecord::keptCount,
-    // and stampPassed); in the file when this returns. Raises EHistorySpoolError.
-    void noteAskedPast(int place, std::optional<int> keptCount = std::nullopt, bool stampPassed = false);
+    // many records the terminal holds if it keeps it (THeldRecord::keptCount);
+    // in the file when this returns. Raises EHistorySpoolError.
+    void noteAskedPast(int place, std::optional<int> keptCount = std::nullopt);
     // The terminal refused to take the record at this place when the driver,
     // asked past it, acknowledged it: it kept it. Raises EHistorySpoolError.
     void noteKept(int place);

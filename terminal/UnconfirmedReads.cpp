@@ -82,7 +82,7 @@ void TUnconfirmedReads::lastStays(TConnection &connection, const QString &termin
 {
     TCommand update(&connection);
     update.setCommandText(QStringLiteral("update NepotvrzenaCteni set PosledniZustava = :position, "
-                                         "PosledniPozadano = null, PosledniPocet = null, PosledniProbehl = null "
+                                         "PosledniPozadano = null, PosledniPocet = null "
                                          "where (KodTerminalu = :code) and (Cteni = :id)"));
     bind(update, "position", position);
     bind(update, "code", terminalCode);
@@ -95,11 +95,10 @@ void TUnconfirmedReads::lastAskedPast(TConnection &connection, const QString &te
 {
     TCommand update(&connection);
     update.setCommandText(QStringLiteral("update NepotvrzenaCteni set PosledniZustava = null, PosledniPozadano = "
-                                         ":position, PosledniPocet = :kept, PosledniProbehl = :passed "
+                                         ":position, PosledniPocet = :kept "
                                          "where (KodTerminalu = :code) and (Cteni = :id)"));
     bind(update, "position", count.position);
     bind(update, "kept", count.keptCount);
-    bind(update, "passed", count.stampPassed ? 1 : 0);
     bind(update, "code", terminalCode);
     bind(update, "id", readId);
     update.execute();
@@ -114,7 +113,7 @@ std::vector<TUnconfirmedRead> TUnconfirmedReads::load(TConnection &connection, c
 {
     TCommand reads(&connection);
     reads.setCommandText(QStringLiteral("select Cteni, Poradi, Ulozeno, Potvrzeno, DalsiPrvni, DalsiZCteni, "
-                                        "DalsiPozice, PosledniZustava, PosledniPozadano, PosledniPocet, PosledniProbehl "
+                                        "DalsiPozice, PosledniZustava, PosledniPozadano, PosledniPocet "
                                         "from NepotvrzenaCteni where (KodTerminalu = :code) order by Poradi"));
     bind(reads, "code", terminalCode);
     std::vector<TUnconfirmedRead> result;
@@ -134,7 +133,7 @@ std::vector<TUnconfirmedRead> TUnconfirmedReads::load(TConnection &connection, c
         if (!row.at(7).isNull())
             read.lastStays = row.at(7).toInt();
         if (!row.at(8).isNull() && !row.at(9).isNull())
-            read.lastAskedPast = TKeptCount{row.at(8).toInt(), row.at(9).toInt(), row.at(10).toInt() != 0};
+            read.lastAskedPast = TKeptCount{row.at(8).toInt(), row.at(9).toInt()};
         byId[read.id] = result.size();
         result.push_back(std::move(read));
     }

@@ -16,7 +16,7 @@
 // record of its own and kept the one it found first (delivered again), which
 // leaves the terminal as the read before left it; when it ended once the
 // driver was asked past that record, what the terminal's count told then
-// (PosledniPozadano, PosledniPocet, PosledniProbehl: TKeptCount), for the
+// (PosledniPozadano, PosledniPocet: TKeptCount), for the
 // next read of any spool to judge by the terminal's count at its start.
 //
 // ZaznamyNepotvrzenychCteni: the records committed from such a read, a row
@@ -46,13 +46,11 @@ QString deliveryKey(const QString &terminal, const QString &card, const QString 
 QString deliveryKey(const TPendingRecord &record);
 
 // A record taken last that the driver was asked past: its place in its read,
-// how many records the terminal holds if it kept it and nobody passed since
-// (THeldRecord::keptCount), and whether its stamp had passed on the terminal
-// then (THeldRecord::stampPassed).
+// and how many records the terminal holds if it kept it and nobody passed
+// since (THeldRecord::keptCount).
 struct TKeptCount {
     int position = -1;
     int keptCount = 0;
-    bool stampPassed = false;
     bool operator==(const TKeptCount &) const = default;
 };
 

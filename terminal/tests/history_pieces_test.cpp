@@ -347,6 +347,9 @@ THeldRecord held(const char *terminal, const char *card, double stamp, THeldReco
     return h;
 }
 
+// A checked line of a spool as written by hand.
+QByteArray checkedLine(QByteArray body);
+
 TEST(HistorySpool, RecordsOutliveTheReadWholeWithWhatBecameOfThem)
 {
     std::vector<THeldRecord> records = {held("T1", "C1", 45356.25), held("T1\tA", "line\nbreak\r", 45356.333333333336),
@@ -372,14 +375,21 @@ TEST(HistorySpool, RecordsOutliveTheReadWholeWithWhatBecameOfThem)
         spool.noteStored({1, 0});
         // The driver was asked past the first and the third, and the terminal
         // refused to take the third (it kept it); past the fourth when the
-        // terminal held 7 records if it kept it, once its stamp had passed.
+        // terminal held 7 records if it kept it.
         spool.noteAskedPast(0);
         spool.noteAskedPast(2);
         spool.noteKept(2);
-        spool.noteAskedPast(3, 7, true);
+        spool.noteAskedPast(3, 7);
         spool.sync();
         EXPECT_EQ(QFileInfo(path).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteOther), 0);
         EXPECT_EQ(QFileInfo(THistorySpool::folder()).permissions() & (QFile::ReadOther | QFile::ExeOther), 0);
+    }
+    {
+        // The note an earlier version wrote after the fourth's "~a" (its stamp
+        // had passed then) is read as one that says nothing.
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        file.write(checkedLine("~n\t3\t"));
     }
     records[0].state = records[1].state = THeldRecord::Stored;
     records[3].state = THeldRecord::Tried;
@@ -393,8 +403,6 @@ TEST(HistorySpool, RecordsOutliveTheReadWholeWithWhatBecameOfThem)
         EXPECT_FALSE(spool.leftOver()[2].askedPast);
         EXPECT_TRUE(spool.leftOver()[3].askedPast);
         EXPECT_EQ(spool.leftOver()[3].keptCount, std::optional(7));
-        EXPECT_TRUE(spool.leftOver()[3].stampPassed);
-        EXPECT_FALSE(spool.leftOver()[0].stampPassed);
         records[2].inTerminal = false;
         spool.keepOnly({records[2], spool.leftOver()[3]}, {});
     }
@@ -403,7 +411,6 @@ TEST(HistorySpool, RecordsOutliveTheReadWholeWithWhatBecameOfThem)
         THistorySpool spool(QStringLiteral("T1"), kDatabase + QStringLiteral(";User ID=JAN"));
         EXPECT_EQ(texts(spool.leftOver()), texts({records[2], records[3]}));
         EXPECT_EQ(spool.leftOver()[1].keptCount, std::optional(7)) << "kept when the spool is written anew";
-        EXPECT_TRUE(spool.leftOver()[1].stampPassed);
         EXPECT_TRUE(THistorySpool(QStringLiteral("T2"), kDatabase).leftOver().empty());
         spool.keepOnly({}, {});
     }

@@ -235,25 +235,18 @@ TEST(HistoryRedelivery, TheTerminalsCountTellsWhetherItKeptTheRecordAskedPast)
         std::optional<int> keptCount, announced;
         bool newerReadOfAnother;
         QStringList incoming, expected;
-        // Asked past once its stamp had passed on the terminal.
-        bool stampPassed = false;
     } cases[] = {
         {"as many: kept it, or let it go before a double tap", 3, 3, false, {"C2", "D3"}, {"aside a/1", "new"}},
-        {"as many, the last of the count asked past once its stamp had passed: kept it, or let it go before a tap "
-         "made right after the count", 1, 1, false, {"C2", "D3"}, {"aside a/1", "new"}, true},
-        {"as many, its stamp passed, records behind it: the one next may be its twin", 3, 3, false, {"C2", "D3"},
-         {"aside a/1", "new"}, true},
+        {"as many, the last of the count: kept it, or let it go before a tap made right after the count", 1, 1, false,
+         {"C2", "D3"}, {"aside a/1", "new"}},
         {"as many, another record first: it let it go and someone passed", 3, 3, false, {"D3"}, {"new"}},
         {"one fewer: it let it go, and the equal record is a second punch", 3, 2, false, {"C2"}, {"new"}},
-        {"one fewer, its stamp passed: a second punch all the same", 3, 2, false, {"C2"}, {"new"}, true},
         {"let go, another record first", 3, 2, false, {"D3"}, {"new"}},
         {"more: kept it and people passed, or let it go before a double tap and people passed", 3, 4, false,
          {"C2", "D3"}, {"aside a/1", "new"}},
-        {"more, the last of the count, its stamp passed: kept it, or let it go before a tap, and people passed", 1, 3,
-         false, {"C2", "D3"}, {"aside a/1", "new"}, true},
-        {"more, its stamp passed, records behind it: the one next may be its twin", 3, 5, false, {"C2", "D3"},
-         {"aside a/1", "new"}, true},
-        {"more, another record first: someone passed", 3, 4, false, {"D3"}, {"new"}, true},
+        {"more, the last of the count: kept it, or let it go before a tap, and people passed", 1, 3, false,
+         {"C2", "D3"}, {"aside a/1", "new"}},
+        {"more, another record first: someone passed", 3, 4, false, {"D3"}, {"new"}},
         {"no count noted", std::nullopt, 3, false, {"C2"}, {"told"}},
         {"no count announced", 3, std::nullopt, false, {"C2"}, {"told"}},
         {"a newer read of another account may have taken records", 3, 3, true, {"C2"}, {"told"}},
@@ -266,7 +259,6 @@ TEST(HistoryRedelivery, TheTerminalsCountTellsWhetherItKeptTheRecordAskedPast)
             SCOPED_TRACE(c.what);
             std::vector<THeldRecord> spool = spoolOf({{"a", 0, "A0"}, {"a", 1, "C2", Stored, true}});
             spool.back().keptCount = c.keptCount;
-            spool.back().stampPassed = c.stampPassed;
             std::vector<Db> rows{{"a", 1, {{0, "A0"}, {1, "C2"}}}};
             if (c.newerReadOfAnother)
                 rows.push_back({"b", 2});
@@ -274,7 +266,7 @@ TEST(HistoryRedelivery, TheTerminalsCountTellsWhetherItKeptTheRecordAskedPast)
             if (!ownSpool) {
                 spool.clear();
                 if (c.keptCount)
-                    reads.front().lastAskedPast = TKeptCount{1, *c.keptCount, c.stampPassed};
+                    reads.front().lastAskedPast = TKeptCount{1, *c.keptCount};
             }
             THistoryRedeliveryJudge judge(Last, spool, readsOf(ownSpool ? std::vector<Own>{{"a"}} : std::vector<Own>{}),
                                           reads, c.announced);
@@ -287,7 +279,7 @@ TEST(HistoryRedelivery, TheTerminalsCountTellsWhetherItKeptTheRecordAskedPast)
     // Another account's row that tells the count of a record it took but
     // did not commit: what it lists is not what the terminal holds.
     std::vector<TUnconfirmedRead> reads = dbOf({{"a", 1, {{0, "A0"}, {1, "C2"}}}});
-    reads.front().lastAskedPast = TKeptCount{2, 1, true};
+    reads.front().lastAskedPast = TKeptCount{2, 1};
     THistoryRedeliveryJudge judge(Last, {}, {}, reads, 1);
     EXPECT_EQ(verdictText(judge.judge(keyOf(QStringLiteral("C2")))), QStringLiteral("told"));
 }
@@ -377,8 +369,7 @@ TEST(HistoryRedelivery, WhatOfAReadStaysInTheTerminal)
 
     std::vector<THeldRecord> counted = spoolOf({{"c", 0, "B1"}, {"c", 1, "C2", Stored, true}});
     counted.back().keptCount = 2;
-    counted.back().stampPassed = true;
-    EXPECT_EQ(stayOf(readsOf({{"c"}}).front(), counted), std::optional<TReadStay>(TKeptCount{1, 2, true}))
+    EXPECT_EQ(stayOf(readsOf({{"c"}}).front(), counted), std::optional<TReadStay>(TKeptCount{1, 2}))
         << "asked past its last with the count";
 }
 
